@@ -1,0 +1,27 @@
+# The whole set-up on a fresh Debian machine:
+#   make run    build the game and start it
+#   make test   build the tests (sanitizers on) and run them
+#   make bench  build the benchmarks and print their figures
+
+.PHONY: run test bench build clean
+
+run:
+	scripts/deps.sh run
+	cmake --preset release
+	cmake --build --preset release
+	scripts/run.sh build/release/morvane
+
+test:
+	scripts/deps.sh test
+	cmake --preset test
+	cmake --build --preset test
+	ctest --preset test
+
+bench:
+	scripts/deps.sh bench
+	cmake --preset bench
+	cmake --build --preset bench
+	bench/run.sh build/bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Installs the Debian packages that one of the make targets needs, and
+# nothing when they are all present. As root it runs apt-get itself;
+# otherwise it prints the line to run and stops.
+#   scripts/deps.sh run|test|bench
+set -eu
+
+build="cmake ninja-build g++ make qt6-base-dev fonts-dejavu-core"
+case "${1:-}" in
+run)
+    pkgs="$build"
+    # Without a display the game is shown on a private VNC server.
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        pkgs="$pkgs tigervnc-standalone-server"
+    fi
+    ;;
+test) pkgs="$build xvfb xauth xdotool clang libclang-rt-14-dev" ;;
+bench) pkgs="$build libbenchmark-dev xvfb valgrind" ;;
+*)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac
+
+missing=""
+for p in $pkgs; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y$missing" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+# shellcheck disable=SC2086
+apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,2 @@
+// The program's entry: to be written with the main window.
+int main() { return 0; }

@@ -1,0 +1,24 @@
+// What every command that reports to the player shares: a one-button message
+// box, the system icons, and the directory that holds every file the program
+// touches.
+#ifndef MORVANE_SHELL_MESSAGEBOX_H
+#define MORVANE_SHELL_MESSAGEBOX_H
+
+#include <QPixmap>
+#include <QString>
+
+class QWidget;
+class ZMessageBox;
+
+// A new box with one button captioned buttonText, no icon and no text yet;
+// not shown. The caller deletes it.
+ZMessageBox* createMessageBox(QWidget* parent, const QString& buttonText);
+
+// The system icon of that name.
+QPixmap resourceIcon(const char* name);
+
+// The absolute directory of the executable as the first element of argv
+// names it, worked out anew at each call.
+QString appDirectory();
+
+#endif
