@@ -14,7 +14,8 @@
 namespace testing {
 
 // Hands out the queued numbers in order, then 0, and counts every draw.
-struct ScriptedRandom {
+struct ScriptedRandom
+{
     static QList<int>& queue()
     {
         static QList<int> q;
@@ -69,8 +70,14 @@ inline QString canonical(const QString& text)
     return formatBoard(cells);
 }
 
-inline void setBoard(const QString& text) { parseBoard(text, board); }
-inline QString boardText() { return formatBoard(board); }
+inline void setBoard(const QString& text)
+{
+    parseBoard(text, board);
+}
+inline QString boardText()
+{
+    return formatBoard(board);
+}
 
 } // namespace testing
 

@@ -43,7 +43,8 @@ bool isTileValue(int v)
 
 } // namespace
 
-class TestGame : public QObject {
+class TestGame : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -223,7 +224,8 @@ void TestGame::mergeLine_data()
     QTest::newRow("no pair") << QList<int> { 2, 4, 8, 16 } << QList<int> { 2, 4, 8, 16 } << 0 << 0;
     QTest::newRow("empty") << QList<int> { 0, 0, 0, 0 } << QList<int> { 0, 0, 0, 0 } << 0 << 0;
     QTest::newRow("single") << QList<int> { 2, 0, 0, 0 } << QList<int> { 2, 0, 0, 0 } << 0 << 0;
-    QTest::newRow("last pair") << QList<int> { 2, 4, 8, 8 } << QList<int> { 2, 4, 16, 0 } << 16 << 0;
+    QTest::newRow("last pair") << QList<int> { 2, 4, 8, 8 } << QList<int> { 2, 4, 16, 0 } << 16
+                               << 0;
     QTest::newRow("1024 + 1024 wins")
         << QList<int> { 1024, 1024, 0, 0 } << QList<int> { 2048, 0, 0, 0 } << 2048 << 1;
     QTest::newRow("2048 + 2048 does not")
@@ -286,36 +288,28 @@ void TestGame::moves_data()
     QTest::addColumn<int>("scoreGain");
 
     QTest::newRow("empty board, no tile") << emptyBoard << int(Left) << emptyBoard << 0;
-    QTest::newRow("2 2 2 2 left")
-        << "2 2 2 2 / . . . . / . . . . / . . . ." << int(Left)
-        << "4 4 2 . / . . . . / . . . . / . . . ." << 8;
-    QTest::newRow("2 2 2 2 right")
-        << "2 2 2 2 / . . . . / . . . . / . . . ." << int(Right)
-        << ". . 4 4 / . . . . / . . . . / . . . 2" << 8;
-    QTest::newRow("0 2 0 2 left")
-        << ". 2 . 2 / . . . . / . . . . / . . . ." << int(Left)
-        << "4 2 . . / . . . . / . . . . / . . . ." << 4;
+    QTest::newRow("2 2 2 2 left") << "2 2 2 2 / . . . . / . . . . / . . . ." << int(Left)
+                                  << "4 4 2 . / . . . . / . . . . / . . . ." << 8;
+    QTest::newRow("2 2 2 2 right") << "2 2 2 2 / . . . . / . . . . / . . . ." << int(Right)
+                                   << ". . 4 4 / . . . . / . . . . / . . . 2" << 8;
+    QTest::newRow("0 2 0 2 left") << ". 2 . 2 / . . . . / . . . . / . . . ." << int(Left)
+                                  << "4 2 . . / . . . . / . . . . / . . . ." << 4;
     QTest::newRow("2 0 0 0 left is unchanged")
         << "2 . . . / . . . . / . . . . / . . . ." << int(Left)
         << "2 . . . / . . . . / . . . . / . . . ." << 0;
-    QTest::newRow("column 2 2 4 up")
-        << "2 . . . / 2 . . . / 4 . . . / . . . ." << int(Up)
-        << "4 . . 2 / 4 . . . / . . . . / . . . ." << 4;
+    QTest::newRow("column 2 2 4 up") << "2 . . . / 2 . . . / 4 . . . / . . . ." << int(Up)
+                                     << "4 . . 2 / 4 . . . / . . . . / . . . ." << 4;
     QTest::newRow("column 2 2 4 down merges at the bottom")
         << "2 . . . / 2 . . . / 4 . . . / . . . ." << int(Down)
         << ". . . . / 2 . . . / 4 . . . / 4 . . ." << 4;
-    QTest::newRow("8 in cell 1 left")
-        << ". 8 . . / . . . . / . . . . / . . . ." << int(Left)
-        << "8 2 . . / . . . . / . . . . / . . . ." << 0;
-    QTest::newRow("3 3 left")
-        << "3 3 . . / . . . . / . . . . / . . . ." << int(Left)
-        << "6 2 . . / . . . . / . . . . / . . . ." << 6;
-    QTest::newRow("every row at once")
-        << "2 2 . . / . 4 . 4 / 8 . 8 8 / 2 4 8 16" << int(Left)
-        << "4 2 . . / 8 . . . / 16 8 . . / 2 4 8 16" << 28;
-    QTest::newRow("blocked up does nothing")
-        << "2 4 8 16 / . . . . / . . . . / . . . ." << int(Up)
-        << "2 4 8 16 / . . . . / . . . . / . . . ." << 0;
+    QTest::newRow("8 in cell 1 left") << ". 8 . . / . . . . / . . . . / . . . ." << int(Left)
+                                      << "8 2 . . / . . . . / . . . . / . . . ." << 0;
+    QTest::newRow("3 3 left") << "3 3 . . / . . . . / . . . . / . . . ." << int(Left)
+                              << "6 2 . . / . . . . / . . . . / . . . ." << 6;
+    QTest::newRow("every row at once") << "2 2 . . / . 4 . 4 / 8 . 8 8 / 2 4 8 16" << int(Left)
+                                       << "4 2 . . / 8 . . . / 16 8 . . / 2 4 8 16" << 28;
+    QTest::newRow("blocked up does nothing") << "2 4 8 16 / . . . . / . . . . / . . . ." << int(Up)
+                                             << "2 4 8 16 / . . . . / . . . . / . . . ." << 0;
 }
 
 void TestGame::moves()
@@ -382,7 +376,8 @@ void TestGame::scanOrderFollowsTheMove()
         ScriptedRandom::use({ r, 0 });
         processKey(key);
         QCOMPARE(board[to], 8);
-        QVERIFY2(board[order[k]] == 2, qPrintable(QString("list index %1: %2").arg(k).arg(boardText())));
+        QVERIFY2(
+            board[order[k]] == 2, qPrintable(QString("list index %1: %2").arg(k).arg(boardText())));
         QCOMPARE(tileCount(), 2);
     }
 }
@@ -520,8 +515,9 @@ void TestGame::extremeValuesWrapAround()
 {
     // Values no ordinary game reaches, as a loaded file may hold them: the
     // arithmetic wraps in 32 bits instead of overflowing.
-    setBoard("1073741824 1073741824 . . / -2147483648 -2147483648 . . / 2147483647 2147483647 . . / "
-             "-1 -1 . .");
+    setBoard(
+        "1073741824 1073741824 . . / -2147483648 -2147483648 . . / 2147483647 2147483647 . . / "
+        "-1 -1 . .");
     score = INT_MAX;
     ScriptedRandom::use({ 0, 0 });
     processKey(Left);
@@ -569,7 +565,8 @@ void TestGame::wholeGamesPlayByKeys()
             QVERIFY(!changed);
         } else if (changed) {
             // One new tile per changing move, after the merges.
-            const int countBefore = int(std::count_if(before, before + 16, [](int v) { return v; }));
+            const int countBefore
+                = int(std::count_if(before, before + 16, [](int v) { return v; }));
             merges = countBefore + 1 - tileCount();
             QVERIFY(merges >= 0);
             QCOMPARE(score > scoreBefore, merges > 0);
