@@ -1,0 +1,154 @@
+#include "zmessagebox.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+// The phone's screen is 240 pixels wide; a box leaves a margin on each side.
+const int boxWidth = 224;
+
+const char* const buttonStyle = "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                                " stop:0 #4a5a6e, stop:1 #2c3948); color: #ffffff;"
+                                " border: 1px solid #1c2530; border-radius: 4px;"
+                                " padding: 5px 18px; font-weight: bold; }"
+                                "QPushButton:pressed { background: #1c2530; }";
+
+} // namespace
+
+ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& text,
+    const QString& button0, const QString& button1, const QString& button2, int defaultButton)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , iconLabel(new QLabel(this))
+    , textLabel(new QLabel(this))
+    , buttons { nullptr, nullptr, nullptr }
+    , defaultIndex(-1)
+{
+    setModal(true);
+    setFixedWidth(boxWidth);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xf4, 0xf1, 0xec));
+    pal.setColor(QPalette::WindowText, QColor(0x22, 0x22, 0x22));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    iconLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    textLabel->setTextFormat(Qt::RichText);
+    textLabel->setWordWrap(true);
+    textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    textLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(iconLabel, 0, Qt::AlignTop);
+    top->addWidget(textLabel, 1);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    const QString captions[3] = { button0, button1, button2 };
+    for (int i = 0; i < 3; ++i) {
+        if (captions[i].isNull())
+            continue;
+        auto* b = new QPushButton(captions[i], this);
+        // The keys go to the box itself, which gives Return, Enter and
+        // Escape the one meaning of the default button.
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        b->setStyleSheet(buttonStyle);
+        b->setMinimumWidth(72);
+        connect(b, &QPushButton::clicked, this, [this, i] { done(i); });
+        buttons[i] = b;
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+
+    if (defaultButton >= 1 && defaultButton <= 3 && buttons[defaultButton - 1])
+        defaultIndex = defaultButton - 1;
+    for (int i = 0; defaultIndex < 0 && i < 3; ++i) {
+        if (buttons[i])
+            defaultIndex = i;
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 10);
+    layout->setSpacing(12);
+    layout->addLayout(top);
+    layout->addLayout(row);
+
+    setIconPixmap(icon);
+    setText(text);
+}
+
+ZMessageBox::~ZMessageBox() = default;
+
+void ZMessageBox::setText(const QString& text)
+{
+    textLabel->setText(text);
+    adjustSize();
+}
+
+QString ZMessageBox::text() const
+{
+    return textLabel->text();
+}
+
+void ZMessageBox::setIconPixmap(const QPixmap& icon)
+{
+    iconLabel->setPixmap(icon);
+    iconLabel->setVisible(!icon.isNull());
+    adjustSize();
+}
+
+QPixmap ZMessageBox::iconPixmap() const
+{
+    return iconLabel->pixmap();
+}
+
+QPushButton* ZMessageBox::button(int index) const
+{
+    return index >= 0 && index < 3 ? buttons[index] : nullptr;
+}
+
+int ZMessageBox::buttonCount() const
+{
+    int n = 0;
+    for (auto* b : buttons)
+        n += b != nullptr;
+    return n;
+}
+
+void ZMessageBox::pressDefault()
+{
+    if (defaultIndex >= 0)
+        buttons[defaultIndex]->click();
+    else
+        reject();
+}
+
+void ZMessageBox::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        e->accept();
+        pressDefault();
+        break;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void ZMessageBox::paintEvent(QPaintEvent* e)
+{
+    QDialog::paintEvent(e);
+    // A frameless box: a title-coloured edge sets it off from the screen.
+    QPainter p(this);
+    p.setPen(QPen(QColor(0x2c, 0x39, 0x48), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
+}

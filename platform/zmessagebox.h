@@ -1,0 +1,54 @@
+// The phone framework's message box: a modal dialog with an icon, a rich-text
+// message and up to three buttons. Return, Enter and Escape press the default
+// button, so a one-button box closes from the keypad as well as by a tap.
+#ifndef MORVANE_PLATFORM_ZMESSAGEBOX_H
+#define MORVANE_PLATFORM_ZMESSAGEBOX_H
+
+#include <QDialog>
+#include <QPixmap>
+#include <QString>
+
+class QKeyEvent;
+class QLabel;
+class QPaintEvent;
+class QPushButton;
+
+class ZMessageBox : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // A button is made for each caption that is not null, in order. The
+    // default button is counted from 1 (the first caption); pressing button n
+    // (counted from 0) ends exec() with n.
+    ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& text, const QString& button0,
+        const QString& button1, const QString& button2, int defaultButton);
+    ~ZMessageBox() override;
+
+    // Rich text: h3, br, font size and u are what the program uses.
+    void setText(const QString& text);
+    QString text() const;
+
+    // Shown beside the text; a null pixmap shows no icon.
+    void setIconPixmap(const QPixmap& icon);
+    QPixmap iconPixmap() const;
+
+    // The button made for caption index (0 to 2), or null where that caption
+    // was null.
+    QPushButton* button(int index) const;
+    int buttonCount() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void pressDefault();
+
+    QLabel* iconLabel;
+    QLabel* textLabel;
+    QPushButton* buttons[3];
+    int defaultIndex;
+};
+
+#endif

@@ -1,0 +1,173 @@
+// The framework's message box: its buttons, text and icon, and the keys and
+// taps that close it while it runs modally.
+#include "zmessagebox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Runs the box modally; while it runs, act is given the active modal widget.
+// Returns exec()'s result. A box that act leaves open is closed here so that
+// a failing test never blocks.
+int runModal(ZMessageBox& box, const std::function<void(QWidget*)>& act, bool* wasModal = nullptr)
+{
+    QTimer::singleShot(0, &box, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (wasModal)
+            *wasModal = modal == &box;
+        if (modal)
+            act(modal);
+        if (box.isVisible())
+            box.done(-2);
+    });
+    return box.exec();
+}
+
+QLabel* labelShowing(QWidget* box, const QString& text)
+{
+    for (QLabel* l : box->findChildren<QLabel*>()) {
+        if (l->text() == text)
+            return l;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestZMessageBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneButtonBox();
+    void threeButtons();
+    void textAndIcon();
+    void keysPressTheButton_data();
+    void keysPressTheButton();
+    void otherKeysLeaveItOpen();
+    void tapOnTheButton();
+    void defaultButtonOfSeveral();
+};
+
+void TestZMessageBox::oneButtonBox()
+{
+    QWidget parent;
+    ZMessageBox box(&parent, QPixmap(), QString(), "OK", QString(), QString(), 1);
+    QCOMPARE(box.parentWidget(), &parent);
+    QCOMPARE(box.buttonCount(), 1);
+    QVERIFY(box.button(0));
+    QCOMPARE(box.button(0)->text(), QString("OK"));
+    QVERIFY(!box.button(1));
+    QVERIFY(!box.button(2));
+    QVERIFY(box.text().isEmpty());
+    QVERIFY(box.iconPixmap().isNull());
+    QVERIFY(!box.isVisible());
+    QVERIFY(box.isModal());
+    // The keys must reach the box, not a focused button.
+    QCOMPARE(box.button(0)->focusPolicy(), Qt::NoFocus);
+}
+
+void TestZMessageBox::threeButtons()
+{
+    ZMessageBox box(nullptr, QPixmap(), "Which?", "Yes", QString(), "No", 1);
+    QCOMPARE(box.buttonCount(), 2);
+    QCOMPARE(box.button(0)->text(), QString("Yes"));
+    QVERIFY(!box.button(1));
+    QCOMPARE(box.button(2)->text(), QString("No"));
+    QCOMPARE(box.text(), QString("Which?"));
+}
+
+void TestZMessageBox::textAndIcon()
+{
+    ZMessageBox box(nullptr, QPixmap(), QString(), "OK", QString(), QString(), 1);
+    const QString text = "<h3>Game Saved!</h3><br>State on:\n<font size=\"2\"><u>now</u></font>";
+    box.setText(text);
+    QCOMPARE(box.text(), text);
+    QLabel* shown = labelShowing(&box, text);
+    QVERIFY(shown);
+    QCOMPARE(shown->textFormat(), Qt::RichText);
+
+    QPixmap icon(20, 30);
+    icon.fill(Qt::red);
+    box.setIconPixmap(icon);
+    QCOMPARE(box.iconPixmap().toImage(), icon.toImage());
+
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QLabel* iconShown = nullptr;
+    for (QLabel* l : box.findChildren<QLabel*>()) {
+        if (!l->pixmap().isNull())
+            iconShown = l;
+    }
+    QVERIFY(iconShown);
+    QVERIFY(iconShown->isVisible());
+
+    box.setIconPixmap(QPixmap());
+    QVERIFY(box.iconPixmap().isNull());
+    QVERIFY(!iconShown->isVisible());
+}
+
+void TestZMessageBox::keysPressTheButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void TestZMessageBox::keysPressTheButton()
+{
+    QFETCH(int, key);
+    QWidget parent;
+    parent.show();
+    ZMessageBox box(&parent, QPixmap(), "<h3>Done</h3>", "OK", QString(), QString(), 1);
+    bool clicked = false;
+    connect(box.button(0), &QPushButton::clicked, [&] { clicked = true; });
+    bool wasModal = false;
+    const int result = runModal(
+        box, [&](QWidget* modal) { QTest::keyClick(modal->windowHandle(), Qt::Key(key)); },
+        &wasModal);
+    QVERIFY(wasModal);
+    QVERIFY(clicked);
+    QCOMPARE(result, 0);
+}
+
+void TestZMessageBox::otherKeysLeaveItOpen()
+{
+    ZMessageBox box(nullptr, QPixmap(), "text", "OK", QString(), QString(), 1);
+    bool stillOpen = false;
+    const int result = runModal(box, [&](QWidget* modal) {
+        QTest::keyClick(modal->windowHandle(), Qt::Key_A);
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Space);
+        stillOpen = modal->isVisible();
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(result, -2); // closed by runModal, not by a key
+}
+
+void TestZMessageBox::tapOnTheButton()
+{
+    ZMessageBox box(nullptr, QPixmap(), "text", "Close", QString(), QString(), 1);
+    const int result
+        = runModal(box, [&](QWidget*) { QTest::mouseClick(box.button(0), Qt::LeftButton); });
+    QCOMPARE(result, 0);
+    QVERIFY(!box.isVisible());
+}
+
+void TestZMessageBox::defaultButtonOfSeveral()
+{
+    ZMessageBox box(nullptr, QPixmap(), "text", "One", "Two", "Three", 2);
+    int result = runModal(
+        box, [](QWidget* modal) { QTest::keyClick(modal->windowHandle(), Qt::Key_Return); });
+    QCOMPARE(result, 1);
+    result = runModal(box, [&](QWidget*) { QTest::mouseClick(box.button(2), Qt::LeftButton); });
+    QCOMPARE(result, 2);
+}
+
+QTEST_MAIN(TestZMessageBox)
+#include "tst_zmessagebox.moc"

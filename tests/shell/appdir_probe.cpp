@@ -1,0 +1,12 @@
+// Started by tst_messagebox with a chosen argv[0] and working directory.
+#include "messagebox.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::fputs(appDirectory().toLocal8Bit().constData(), stdout);
+    return 0;
+}
