@@ -1,30 +1,205 @@
-// The board view: to be written.
+// The board view: painting through a persistent back buffer, and the keys
+// and taps that drive the game core.
 #include "widget.h"
 
+#include "game.h"
+#include "phonekeys.h"
+#include "tilecolors.h"
+
+#include <QBrush>
+#include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
+#include <QRect>
+#include <QString>
+
+namespace {
+
+const unsigned int boardBackground = 0xFFBBADA0;
+const unsigned int overlayGrey = 0xFF888888;
+const unsigned int overlayText = 0xFF800000;
+
+// The phone draws one point as one pixel, and the tile geometry counts on
+// it: the sizes are pixel sizes here, whatever the screen's resolution.
+QFont* makeFont(int pixelSize)
+{
+    QFont* font = new QFont(QStringLiteral("Sans"), -1, QFont::Bold, false);
+    font->setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
 
 Widget::Widget(QWidget* parent)
     : QWidget(parent)
-    , rounded(true)
-    , backBuffer(nullptr)
-    , fontLarge(nullptr)
-    , fontMedium(nullptr)
-    , fontSmall(nullptr)
-    , boardWidth(0)
-    , boardHeight(0)
-    , lastScore(0)
 {
+    initGame(PhoneKey::Prior, PhoneKey::Left, PhoneKey::Right, PhoneKey::Up, PhoneKey::Down);
+
+    rounded = true;
+    backBuffer = nullptr;
+    lastScore = 0;
+    // Only a paint sets the size; a tap before the first paint finds no
+    // region and so does nothing.
+    boardWidth = 0;
+    boardHeight = 0;
+
+    fontLarge = makeFont(20);
+    fontMedium = makeFont(18);
+    fontSmall = makeFont(16);
+
+    // Every paint covers the whole widget from the buffer, so nothing is
+    // erased first, neither on a repaint nor on a resize.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
-Widget::~Widget() = default;
+Widget::~Widget()
+{
+    delete backBuffer;
+    delete fontLarge;
+    delete fontMedium;
+    delete fontSmall;
+}
 
-void Widget::drawTile(QPainter*, int, int, int) { }
+void Widget::paintEvent(QPaintEvent*)
+{
+    boardWidth = width();
+    boardHeight = height();
 
-void Widget::reset() { }
+    // Made once, at the first paint's size, and kept even if the widget
+    // grows later.
+    if (!backBuffer)
+        backBuffer = new QPixmap(boardWidth, boardHeight);
 
-void Widget::mousePressEvent(QMouseEvent*) { }
+    QPainter painter(backBuffer);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setBackground(palette().brush(backgroundRole()));
+    painter.setFont(font());
 
-void Widget::keyPressEvent(QKeyEvent*) { }
+    painter.fillRect(0, 0, boardWidth, boardHeight, QBrush(QColor(boardBackground)));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            drawTile(&painter, board[row * 4 + column], column, row);
 
-void Widget::paintEvent(QPaintEvent*) { }
+    if (gameWon != 0 || gameOver != 0) {
+        painter.fillRect(
+            0, 0, boardWidth, boardHeight, QBrush(QColor(overlayGrey), Qt::Dense6Pattern));
+        painter.setPen(QColor(overlayText));
+        painter.setFont(*fontLarge);
+        const QString text
+            = gameWon != 0 ? QStringLiteral("You won!") : QStringLiteral("Game Over!");
+        const int tw = QFontMetrics(*fontLarge).horizontalAdvance(text);
+        painter.drawText(boardWidth / 2 - tw / 2, boardHeight / 2, text);
+    }
+
+    if (lastScore != score) {
+        lastScore = score;
+        emit scoreChanged(score);
+    }
+    painter.end();
+
+    // Only the buffer's own area can be copied; whatever the widget has
+    // grown beyond it shows the board background.
+    QPainter screen(this);
+    const int copyWidth = qMin(boardWidth, backBuffer->width());
+    const int copyHeight = qMin(boardHeight, backBuffer->height());
+    screen.drawPixmap(0, 0, *backBuffer, 0, 0, copyWidth, copyHeight);
+    const QColor background(boardBackground);
+    if (copyWidth < boardWidth)
+        screen.fillRect(copyWidth, 0, boardWidth - copyWidth, boardHeight, background);
+    if (copyHeight < boardHeight)
+        screen.fillRect(0, copyHeight, copyWidth, boardHeight - copyHeight, background);
+}
+
+void Widget::drawTile(QPainter* painter, int value, int column, int row)
+{
+    const int x = column * 53 + 10 + boardWidth / 32;
+    const int y = row * 53 + 4;
+
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(tileColor(value)));
+    if (rounded)
+        painter->drawRoundedRect(x, y, 48, 48, 36, 36, Qt::RelativeSize);
+    else
+        painter->drawRect(x, y, 48, 48);
+
+    if (value == 0)
+        return;
+
+    // Font, height allowance h and horizontal correction a change at 1000;
+    // the vertical correction b only above it.
+    const QFont* font;
+    int h;
+    int a;
+    if (value <= 99) {
+        font = fontLarge;
+        h = 18;
+        a = 1;
+    } else if (value <= 999) {
+        font = fontMedium;
+        h = 14;
+        a = 0;
+    } else {
+        font = fontSmall;
+        h = 10;
+        a = -1;
+    }
+    const int b = value <= 1000 ? 3 : 0;
+
+    const QString text = QStringLiteral("%1").arg(value);
+    painter->setPen(QColor(textColor(value)));
+    painter->setFont(*font);
+    const int tw = QFontMetrics(*font).horizontalAdvance(text);
+    painter->drawText(x + (48 - tw + a) / 2, y + 46 - (48 - h + b) / 2, text);
+}
+
+void Widget::reset()
+{
+    processKey(PhoneKey::Prior);
+    update();
+}
+
+void Widget::keyPressEvent(QKeyEvent* e)
+{
+    QWidget::keyPressEvent(e);
+    int code = PhoneKey::fromQt(e->key());
+    // Both page keys start a new game.
+    if (code == PhoneKey::Next)
+        code = PhoneKey::Prior;
+    processKey(code);
+    repaint(0, 0, width(), height());
+}
+
+void Widget::mousePressEvent(QMouseEvent* e)
+{
+    QWidget::mousePressEvent(e);
+
+    // The widget as a 4 x 4 grid of blocks; the middle two blocks of each
+    // edge act as the arrow key towards that edge. Edges are inclusive.
+    const int w = boardWidth / 4;
+    const int h = boardHeight / 4;
+    struct Region
+    {
+        QRect rect;
+        int key;
+    };
+    const Region regions[] = {
+        { QRect(QPoint(w, 0), QPoint(3 * w - 1, h - 1)), PhoneKey::Up },
+        { QRect(QPoint(w, 3 * h), QPoint(3 * w - 1, 4 * h - 1)), PhoneKey::Down },
+        { QRect(QPoint(0, h), QPoint(w - 1, 3 * h - 1)), PhoneKey::Left },
+        { QRect(QPoint(3 * w, h), QPoint(4 * w - 1, 3 * h - 1)), PhoneKey::Right },
+    };
+    const QPoint pos = e->position().toPoint();
+    for (const Region& region : regions) {
+        if (region.rect.contains(pos, false)) {
+            processKey(region.key);
+            break;
+        }
+    }
+    repaint(0, 0, width(), height());
+}

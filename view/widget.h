@@ -13,7 +13,8 @@ class QPaintEvent;
 class QPainter;
 class QPixmap;
 
-class Widget : public QWidget {
+class Widget : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -42,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    friend class TestWidget;
+
     QPixmap* backBuffer;
     QFont* fontLarge;
     QFont* fontMedium;
