@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace {
 
 // The phone's screen is 240 pixels wide; a box leaves a margin on each side.
 const int boxWidth = 224;
+const int iconSpacing = 10;
 
 const char* const buttonStyle = "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                                 " stop:0 #4a5a6e, stop:1 #2c3948); color: #ffffff;"
@@ -43,7 +45,7 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
     textLabel->setTextInteractionFlags(Qt::NoTextInteraction);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(10);
+    top->setSpacing(iconSpacing);
     top->addWidget(iconLabel, 0, Qt::AlignTop);
     top->addWidget(textLabel, 1);
 
@@ -88,7 +90,7 @@ ZMessageBox::~ZMessageBox() = default;
 void ZMessageBox::setText(const QString& text)
 {
     textLabel->setText(text);
-    adjustSize();
+    relayout();
 }
 
 QString ZMessageBox::text() const
@@ -100,7 +102,32 @@ void ZMessageBox::setIconPixmap(const QPixmap& icon)
 {
     iconLabel->setPixmap(icon);
     iconLabel->setVisible(!icon.isNull());
-    adjustSize();
+    relayout();
+}
+
+void ZMessageBox::relayout()
+{
+    // A wrapped text needs its width fixed before its height is known; the
+    // box's layout alone does not work that out for a top-level window.
+    const QMargins m = layout()->contentsMargins();
+    int textWidth = boxWidth - m.left() - m.right();
+    if (iconLabel->isVisibleTo(this))
+        textWidth -= iconLabel->sizeHint().width() + iconSpacing;
+    textLabel->setFixedWidth(textWidth);
+    // An empty label has no height for any width.
+    textLabel->setFixedHeight(qMax(0, textLabel->heightForWidth(textWidth)));
+    layout()->activate();
+    resize(boxWidth, layout()->totalSizeHint().height());
+}
+
+void ZMessageBox::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // Centred on the screen of the window it reports to, as on the phone.
+    if (QWidget* p = parentWidget()) {
+        const QRect screen = p->window()->geometry();
+        move(screen.center() - QPoint(width() / 2, height() / 2));
+    }
 }
 
 QPixmap ZMessageBox::iconPixmap() const

@@ -11,6 +11,7 @@
 class QKeyEvent;
 class QLabel;
 class QPaintEvent;
+class QShowEvent;
 class QPushButton;
 
 class ZMessageBox : public QDialog
@@ -41,9 +42,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void pressDefault();
+    void relayout();
 
     QLabel* iconLabel;
     QLabel* textLabel;

@@ -1,2 +1,11 @@
-// The program's entry: to be written with the main window.
-int main() { return 0; }
+// The program: the application object, the main window, the event loop.
+#include "mainwidget.h"
+#include "zapplication.h"
+
+int main(int argc, char** argv)
+{
+    ZApplication app(argc, argv, ZApplication::GuiClient);
+    MainWidget mainWidget;
+    app.showMainWidget(&mainWidget);
+    return app.exec();
+}

@@ -1,0 +1,105 @@
+#include "qpopupmenu.h"
+
+#include <QAction>
+
+namespace {
+
+const char* const idProperty = "popupMenuId";
+
+// A menu for fingers: tall rows and a clear highlight, in the colours of the
+// main window's title bar.
+const char* const menuStyle
+    = "QMenu { background: #f4f1ec; color: #222222; border: 1px solid #2c3948; padding: 2px; }"
+      "QMenu::item { padding: 6px 24px 6px 26px; }"
+      "QMenu::item:selected { background: #2c3948; color: #ffffff; }"
+      "QMenu::separator { height: 1px; background: #b8b0a4; margin: 3px 6px; }"
+      "QMenu::indicator { width: 14px; height: 14px; left: 6px; }";
+
+} // namespace
+
+QPopupMenu::QPopupMenu(QWidget* parent, const char* name)
+    : QMenu(parent)
+    , nextAutoId(-2)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    setStyleSheet(menuStyle);
+}
+
+QPopupMenu::~QPopupMenu() = default;
+
+int QPopupMenu::takeId(int id)
+{
+    return id == -1 ? nextAutoId-- : id;
+}
+
+int QPopupMenu::insertItem(
+    const QString& text, const QObject* receiver, const char* member, int, int id)
+{
+    id = takeId(id);
+    QAction* action = addAction(text);
+    action->setProperty(idProperty, id);
+    // Qt turns the check mark of a chosen checkable item over before anyone
+    // hears of it; turn it back first, so that only the program's own
+    // setItemChecked moves it.
+    connect(action, &QAction::triggered, this, [action](bool checked) {
+        if (action->isCheckable())
+            action->setChecked(!checked);
+    });
+    if (receiver && member)
+        connect(action, SIGNAL(triggered()), receiver, member);
+    return id;
+}
+
+int QPopupMenu::insertItem(const QString& text, QPopupMenu* popup, int id)
+{
+    id = takeId(id);
+    QAction* action = addMenu(popup);
+    action->setText(text);
+    action->setProperty(idProperty, id);
+    return id;
+}
+
+void QPopupMenu::insertSeparator()
+{
+    addSeparator();
+}
+
+QAction* QPopupMenu::findItem(int id) const
+{
+    for (QAction* a : actions()) {
+        const QVariant v = a->property(idProperty);
+        if (v.isValid() && v.toInt() == id)
+            return a;
+    }
+    return nullptr;
+}
+
+void QPopupMenu::setItemChecked(int id, bool checked)
+{
+    if (QAction* a = findItem(id)) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+}
+
+bool QPopupMenu::isItemChecked(int id) const
+{
+    const QAction* a = findItem(id);
+    return a && a->isChecked();
+}
+
+QString QPopupMenu::text(int id) const
+{
+    const QAction* a = findItem(id);
+    return a ? a->text() : QString();
+}
+
+int QPopupMenu::idAt(int index) const
+{
+    const QList<QAction*> items = actions();
+    if (index < 0 || index >= items.size())
+        return -1;
+    const QVariant v = items[index]->property(idProperty);
+    return v.isValid() ? v.toInt() : -1;
+}

@@ -1,0 +1,40 @@
+// The phone framework's soft-key bar: three buttons along the bottom of the
+// screen. The middle one shows a text, the outer two the named system icons.
+#ifndef MORVANE_PLATFORM_UTILCST_H
+#define MORVANE_PLATFORM_UTILCST_H
+
+#include <QString>
+#include <QWidget>
+
+class QPaintEvent;
+class ZPushButton;
+
+class UTIL_CST : public QWidget
+{
+    Q_OBJECT
+
+public:
+    UTIL_CST(
+        QWidget* parent, const QString& midText, const QString& leftIcon, const QString& rightIcon);
+    ~UTIL_CST() override;
+
+    ZPushButton* getLeftBtn() const;
+    ZPushButton* getMidBtn() const;
+    ZPushButton* getRightBtn() const;
+
+    // The bar's height on the phone's screen.
+    static const int barHeight = 34;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void layoutButtons();
+
+    ZPushButton* left;
+    ZPushButton* mid;
+    ZPushButton* right;
+};
+
+#endif

@@ -1,0 +1,41 @@
+// The phone framework's application object: the QApplication of the program,
+// with the phone's way of showing the main window and its touch-screen click.
+#ifndef MORVANE_PLATFORM_ZAPPLICATION_H
+#define MORVANE_PLATFORM_ZAPPLICATION_H
+
+#include <QApplication>
+
+class ZApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // The kinds of application of the phone's toolkit; the program is a
+    // GuiClient. Qt 6 makes no such distinction, so the type is kept only.
+    enum Type { Tty, GuiClient, GuiServer };
+
+    ZApplication(int& argc, char** argv, Type type = GuiClient);
+    ~ZApplication() override;
+
+    // Shows the program's main window.
+    void showMainWidget(QWidget* mainWidget);
+
+    // While on (the initial setting), every press on the touch screen, that
+    // is every mouse press anywhere in the application, gives a short click.
+    void enableTouchSound(bool on);
+    bool touchSoundEnabled() const;
+
+signals:
+    // Given with each touch click.
+    void touchClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool touchSound;
+    bool pressSeen;
+    quint64 lastPress;
+};
+
+#endif

@@ -1,0 +1,39 @@
+#include "zpushbutton.h"
+
+#include "qpopupmenu.h"
+
+#include <QScreen>
+
+ZPushButton::ZPushButton(QWidget* parent, const char* name)
+    : QPushButton(parent)
+    , popupMenu(nullptr)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    // The arrow keys must always reach the board, never a button.
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QPushButton::clicked, this, &ZPushButton::openPopup);
+}
+
+ZPushButton::~ZPushButton() = default;
+
+void ZPushButton::setPopup(QPopupMenu* popup)
+{
+    popupMenu = popup;
+}
+
+QPopupMenu* ZPushButton::popup() const
+{
+    return popupMenu;
+}
+
+void ZPushButton::openPopup()
+{
+    if (!popupMenu)
+        return;
+    // Left-aligned with the button's window, bottom edge on the button's top.
+    const QSize size = popupMenu->sizeHint();
+    const int left = window()->mapToGlobal(QPoint(0, 0)).x();
+    const QPoint top = mapToGlobal(QPoint(0, 0));
+    popupMenu->popup(QPoint(left, top.y() - size.height()));
+}

@@ -1,0 +1,126 @@
+#include "mainwidget.h"
+
+#include "messagebox.h"
+#include "qpopupmenu.h"
+#include "utilcst.h"
+#include "widget.h"
+#include "zapplication.h"
+#include "zmessagebox.h"
+#include "zpushbutton.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QStringDecoder>
+
+namespace {
+
+// Stored as UTF-8: the credit line holds a non-ASCII sign.
+const char aboutText[] = "<h3>About Morvane</h3>"
+                         "<br>"
+                         "<font size=\"2\">"
+                         "A sliding-tile puzzle made especially for the Motorola EZX platform."
+                         "<br><br>"
+                         "Version: 1.0, %1"
+                         "<br>"
+                         "\xc2\xa9 The Morvane developers"
+                         "<br>"
+                         "<u>morvane.sourceforge.net</u>"
+                         "</font>";
+
+} // namespace
+
+MainWidget::MainWidget()
+    : ZMainWidget(false, nullptr, nullptr, Qt::WindowFlags())
+    , titleLabel(nullptr)
+    , boardView(nullptr)
+    , mainMenu(nullptr)
+    , tilesMenu(nullptr)
+    , touchSounds(true)
+{
+    titleLabel = new QLabel(this);
+    setTitleBarWidget(titleLabel);
+    titleLabel->setText(" Morvane | Score: 0 ");
+
+    boardView = new Widget(this);
+    connect(boardView, SIGNAL(scoreChanged(int)), this, SLOT(setTitleScore(int)));
+    setContentWidget(boardView);
+
+    auto* cst = new UTIL_CST(this, "Reset", "CST_Menu", "CST_Exit");
+    setCSTWidget(cst);
+    connect(cst->getMidBtn(), SIGNAL(clicked()), boardView, SLOT(reset()));
+    connect(cst->getRightBtn(), SIGNAL(clicked()), qApp, SLOT(quit()));
+
+    mainMenu = new QPopupMenu(this);
+    mainMenu->insertItem("Take Screenshot", boardView, SLOT(screenShotTimer()), 0, 0);
+    mainMenu->insertSeparator();
+    mainMenu->insertItem("Save Game", boardView, SLOT(save()), 0, 1);
+    mainMenu->insertItem("Load Game", boardView, SLOT(load()), 0, 2);
+    mainMenu->insertItem("Reset Game", boardView, SLOT(reset()), 0, 3);
+    mainMenu->insertSeparator();
+    mainMenu->insertItem("Touch Sounds", this, SLOT(soundOnOff()), 0, 4);
+    mainMenu->setItemChecked(4, true);
+
+    tilesMenu = new QPopupMenu(this);
+    tilesMenu->insertItem("Rounded", this, SLOT(roundedOn()), 0, 5);
+    tilesMenu->insertItem("Rectangle", this, SLOT(roundedOff()), 0, 6);
+    tilesMenu->setItemChecked(5, true);
+
+    mainMenu->insertItem("Tiles", tilesMenu, 7);
+    mainMenu->insertSeparator();
+    mainMenu->insertItem("About...", this, SLOT(about()), 0, 8);
+    mainMenu->insertItem("Exit", qApp, SLOT(quit()), 0, 9);
+
+    cst->getLeftBtn()->setPopup(mainMenu);
+}
+
+MainWidget::~MainWidget() = default;
+
+void MainWidget::setTitleScore(int score)
+{
+    titleLabel->setText(QString(" Morvane | Score: %1 ").arg(score));
+}
+
+void MainWidget::roundedOn()
+{
+    boardView->rounded = true;
+    boardView->update();
+    tilesMenu->setItemChecked(5, true);
+    tilesMenu->setItemChecked(6, false);
+}
+
+void MainWidget::roundedOff()
+{
+    boardView->rounded = false;
+    boardView->update();
+    tilesMenu->setItemChecked(5, false);
+    tilesMenu->setItemChecked(6, true);
+}
+
+void MainWidget::soundOnOff()
+{
+    touchSounds = !touchSounds;
+    mainMenu->setItemChecked(4, touchSounds);
+    if (auto* app = qobject_cast<ZApplication*>(qApp))
+        app->enableTouchSound(touchSounds);
+}
+
+void MainWidget::about()
+{
+    ZMessageBox* box = createMessageBox(this, "Close");
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = QString(utf8(aboutText)).arg(QString::fromLatin1(__DATE__));
+    box->setText(text);
+
+    const QString iconPath = QString("%1/ezx_dia_50x50.png").arg(appDirectory());
+    QPixmap icon;
+    if (QFile::exists(iconPath)) {
+        icon = QPixmap(50, 50);
+        icon.load(iconPath);
+    } else {
+        icon = resourceIcon("Dialog_Exclamatory_Mark");
+    }
+    box->setIconPixmap(icon);
+
+    box->exec();
+    delete box;
+}
