@@ -10,3 +10,9 @@ build=$(realpath "${1:-build/bench}")
 
 echo "# turn: processKey on mid-game boards against a table-driven floor"
 "$build/bench/bench_turn" "$@"
+
+# The board view paints on Qt's offscreen platform: no display needed.
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+echo "# frame: an arrow key to the board view's finished repaint, against bare QPainter calls"
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_frame" "$@"

@@ -6,6 +6,7 @@
 #include "allocationcounter.h"
 #include "figures.h"
 #include "game.h"
+#include "positions.h"
 
 #include <array>
 #include <cstdint>
@@ -14,19 +15,18 @@
 
 namespace {
 
-enum Key { Reset = 4118, Left = 4114, Right = 4116, Up = 4115, Down = 4117 };
+using positions::Down;
+using positions::draw;
+using positions::drawState;
+using positions::Left;
+using positions::load;
+using positions::Reset;
+using positions::Right;
+using positions::Up;
+
 enum Direction { GoLeft, GoRight, GoUp, GoDown };
 const int keyOf[4] = { Left, Right, Up, Down };
 const char* const nameOf[4] = { "left", "right", "up", "down" };
-
-// The draws of both games: a cheap generator, so that the benchmark times the
-// turn rather than the C library's locked rand.
-std::uint32_t drawState = 1;
-int draw()
-{
-    drawState = drawState * 1103515245u + 12345u;
-    return static_cast<int>((drawState >> 16) & 0x7fff);
-}
 
 // --- The floor ----------------------------------------------------------------
 // Cell i is the nibble at bit 4 * i; a nibble holds the tile's exponent, 0
@@ -191,10 +191,9 @@ void floorTurn(FloorGame& g, int direction)
 
 // --- Mid-game positions -------------------------------------------------------
 
-struct Position
+struct Packed
 {
-    int cells[16];
-    int score;
+    positions::Position position;
     std::uint64_t packed;
 };
 
@@ -219,34 +218,12 @@ void unpack(std::uint64_t b, int* cells)
 }
 
 const int positionCount = 1024; // a power of two, for the index mask
-std::vector<Position> positions;
+std::vector<Packed> games;
 
-// Games played on random keys, each stopped after 60 to 400 moves while it
-// is still going: boards with 5 to 14 tiles, up to 256s and 512s.
 void makePositions()
 {
-    drawState = 2026;
-    while (static_cast<int>(positions.size()) < positionCount) {
-        processKey(Reset);
-        const int length = 60 + draw() % 340;
-        for (int i = 0; i < length && gameOver == 0 && gameWon == 0; ++i)
-            processKey(keyOf[draw() % 4]);
-        if (gameOver != 0 || gameWon != 0)
-            continue;
-        Position p;
-        std::memcpy(p.cells, board, sizeof board);
-        p.score = score;
-        p.packed = pack(board);
-        positions.push_back(p);
-    }
-}
-
-void load(const Position& p)
-{
-    std::memcpy(board, p.cells, sizeof board);
-    score = p.score;
-    gameWon = 0;
-    gameOver = 0;
+    for (const positions::Position& p : positions::midGame(positionCount))
+        games.push_back({ p, pack(p.cells) });
 }
 
 // Both games from every position in every direction, and long games in
@@ -255,11 +232,11 @@ bool floorPlaysAlike()
 {
     int cells[16];
     for (int d = 0; d < 4; ++d) {
-        for (const Position& p : positions) {
-            load(p);
+        for (const Packed& p : games) {
+            load(p.position);
             drawState = 99;
             processKey(keyOf[d]);
-            FloorGame g { p.packed, static_cast<std::uint32_t>(p.score), 0, 0 };
+            FloorGame g { p.packed, static_cast<std::uint32_t>(p.position.score), 0, 0 };
             drawState = 99;
             floorTurn(g, d);
             unpack(g.board, cells);
@@ -270,9 +247,9 @@ bool floorPlaysAlike()
         }
     }
     std::uint32_t keys = 7;
-    for (const Position& p : positions) {
-        load(p);
-        FloorGame g { p.packed, static_cast<std::uint32_t>(p.score), 0, 0 };
+    for (const Packed& p : games) {
+        load(p.position);
+        FloorGame g { p.packed, static_cast<std::uint32_t>(p.position.score), 0, 0 };
         for (int i = 0; i < 300; ++i) {
             keys = keys * 69069u + 1;
             const int d = static_cast<int>(keys >> 30);
@@ -299,7 +276,7 @@ void ours(benchmark::State& state, int direction)
     drawState = 5;
     unsigned i = 0;
     for (auto _ : state) {
-        load(positions[i++ & (positionCount - 1)]);
+        load(games[i++ & (positionCount - 1)].position);
         processKey(key);
         benchmark::ClobberMemory();
     }
@@ -310,8 +287,8 @@ void floorOf(benchmark::State& state, int direction)
     drawState = 5;
     unsigned i = 0;
     for (auto _ : state) {
-        const Position& p = positions[i++ & (positionCount - 1)];
-        FloorGame g { p.packed, static_cast<std::uint32_t>(p.score), 0, 0 };
+        const Packed& p = games[i++ & (positionCount - 1)];
+        FloorGame g { p.packed, static_cast<std::uint32_t>(p.position.score), 0, 0 };
         floorTurn(g, direction);
         benchmark::DoNotOptimize(g);
     }
@@ -322,7 +299,6 @@ void floorOf(benchmark::State& state, int direction)
 int main(int argc, char** argv)
 {
     initGame(Reset, Left, Right, Up, Down);
-    gameRandom = draw;
     buildTables();
     makePositions();
     if (!floorPlaysAlike()) {
@@ -342,7 +318,7 @@ int main(int argc, char** argv)
     const std::uint64_t before = allocations::count();
     for (int d = 0; d < 4; ++d) {
         for (int i = 0; i < turnsPerDirection; ++i) {
-            load(positions[i & (positionCount - 1)]);
+            load(games[i & (positionCount - 1)].position);
             processKey(keyOf[d]);
         }
     }

@@ -1,0 +1,65 @@
+// Mid-game positions for the benchmarks, played by the game core itself on
+// random keys, so that every benchmark turns and paints realistic boards.
+#ifndef MORVANE_BENCH_POSITIONS_H
+#define MORVANE_BENCH_POSITIONS_H
+
+#include "game.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace positions {
+
+enum Key { Reset = 4118, Left = 4114, Right = 4116, Up = 4115, Down = 4117 };
+
+struct Position
+{
+    int cells[16];
+    int score;
+};
+
+// The draws of the benchmarks: a cheap generator, so that they time the
+// game rather than the C library's locked rand.
+inline std::uint32_t drawState = 1;
+inline int draw()
+{
+    drawState = drawState * 1103515245u + 12345u;
+    return static_cast<int>((drawState >> 16) & 0x7fff);
+}
+
+// Games on random keys, each stopped after 60 to 400 moves while it is still
+// going: boards with 5 to 14 tiles, up to 256s and 512s. Needs initGame first;
+// leaves gameRandom on draw.
+inline std::vector<Position> midGame(int count)
+{
+    static const int keys[4] = { Left, Right, Up, Down };
+    gameRandom = draw;
+    drawState = 2026;
+    std::vector<Position> out;
+    while (static_cast<int>(out.size()) < count) {
+        processKey(Reset);
+        const int length = 60 + draw() % 340;
+        for (int i = 0; i < length && gameOver == 0 && gameWon == 0; ++i)
+            processKey(keys[draw() % 4]);
+        if (gameOver != 0 || gameWon != 0)
+            continue;
+        Position p;
+        std::memcpy(p.cells, board, sizeof board);
+        p.score = score;
+        out.push_back(p);
+    }
+    return out;
+}
+
+inline void load(const Position& p)
+{
+    std::memcpy(board, p.cells, sizeof board);
+    score = p.score;
+    gameWon = 0;
+    gameOver = 0;
+}
+
+} // namespace positions
+
+#endif
