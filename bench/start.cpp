@@ -1,0 +1,210 @@
+// Start: from the start of a process to the first painted frame of its main
+// window, and the process's peak resident memory, for the game against a bare
+// Qt Widgets program showing a 240 x 320 window with a label. Runs on the X
+// display in DISPLAY (bench/run.sh starts a private Xvfb), the two programs
+// taking turns.
+//
+// The programs are not changed or instrumented: a frame counts as painted
+// when the window, mapped on the X server, shows a fixed colour over a good
+// part of its area (the game: the board background #BBADA0; the bare
+// program: the window colour of Qt's default palette, #EFEFEF), as read back
+// from the server every half millisecond.
+//   bench_start OURS FLOOR [RUNS]
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+double now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Windows come and go while we look; a vanished one is simply skipped.
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+struct Program
+{
+    std::string path;
+    unsigned long colour; // 0xRRGGBB
+    int pixels; // how many must show it
+};
+
+struct Sample
+{
+    double seconds;
+    long peakKiB;
+};
+
+bool ownedBy(Display* dpy, Window w, Atom pidAtom, pid_t pid)
+{
+    Atom type;
+    int format;
+    unsigned long count;
+    unsigned long after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(
+            dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+            != Success
+        || data == nullptr)
+        return false;
+    const bool mine = format == 32 && count == 1
+        && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+    XFree(data);
+    return mine;
+}
+
+int countColour(Display* dpy, Window w, unsigned long colour)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable)
+        return 0;
+    XImage* image = XGetImage(dpy, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    int n = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            n += (XGetPixel(image, x, y) & 0xffffff) == colour;
+    XDestroyImage(image);
+    return n;
+}
+
+// The painted window of process pid, if it is there yet.
+bool painted(Display* dpy, Atom pidAtom, pid_t pid, const Program& program)
+{
+    Window root = DefaultRootWindow(dpy);
+    Window parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, root, &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned i = count; i-- > 0 && !found;) {
+        if (ownedBy(dpy, children[i], pidAtom, pid)
+            && countColour(dpy, children[i], program.colour) >= program.pixels)
+            found = true;
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+Sample runOnce(Display* dpy, Atom pidAtom, const Program& program)
+{
+    const double start = now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char* argv[] = { const_cast<char*>(program.path.c_str()), nullptr };
+        execve(argv[0], argv, environ);
+        _exit(127);
+    }
+    double frame = -1;
+    while (frame < 0) {
+        if (painted(dpy, pidAtom, pid, program)) {
+            frame = now();
+            break;
+        }
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            std::fprintf(stderr, "start: %s ended before showing a frame\n", program.path.c_str());
+            std::exit(1);
+        }
+        if (now() - start > 30) {
+            std::fprintf(stderr, "start: no frame from %s in 30 s\n", program.path.c_str());
+            kill(pid, SIGKILL);
+            std::exit(1);
+        }
+        usleep(500);
+    }
+    // Let it settle after the first frame, so that the peak covers the start
+    // as a whole, then end it.
+    usleep(300000);
+    kill(pid, SIGTERM);
+    int status;
+    rusage usage;
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
+    return { frame - start, usage.ru_maxrss };
+}
+
+template <typename T> T median(std::vector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OURS FLOOR [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
+    Display* dpy = XOpenDisplay(nullptr);
+    if (dpy == nullptr) {
+        std::fprintf(stderr, "start: cannot open the display\n");
+        return 1;
+    }
+    XSetErrorHandler(ignoreErrors);
+    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
+
+    // The board's background shows between the tiles: some 25000 pixels.
+    const Program ours { argv[1], 0xBBADA0, 10000 };
+    const Program bare { argv[2], 0xEFEFEF, 10000 };
+
+    // The first starts fill the caches (files, fonts); they are not counted.
+    runOnce(dpy, pidAtom, ours);
+    runOnce(dpy, pidAtom, bare);
+    std::vector<double> oursTime;
+    std::vector<double> bareTime;
+    std::vector<long> oursPeak;
+    std::vector<long> barePeak;
+    for (int i = 0; i < runs; ++i) {
+        // Alternating, so that a slow stretch of the machine hits both.
+        const Sample a = runOnce(dpy, pidAtom, ours);
+        const Sample b = runOnce(dpy, pidAtom, bare);
+        oursTime.push_back(a.seconds);
+        oursPeak.push_back(a.peakKiB);
+        bareTime.push_back(b.seconds);
+        barePeak.push_back(b.peakKiB);
+    }
+    XCloseDisplay(dpy);
+
+    const double t = median(oursTime) * 1e3;
+    const double tf = median(bareTime) * 1e3;
+    const double m = static_cast<double>(median(oursPeak)) / 1024;
+    const double mf = static_cast<double>(median(barePeak)) / 1024;
+    std::printf("start: %.4g ms\n", t);
+    std::printf("start.floor: %.4g ms\n", tf);
+    std::printf("ratio start: %.3f\n", t / tf);
+    std::printf("start.rss: %.4g MiB\n", m);
+    std::printf("start.rss.floor: %.4g MiB\n", mf);
+    std::printf("ratio start.rss: %.3f\n", m / mf);
+    std::printf("# goal ratio start <= 1.2: %s\n", t / tf <= 1.2 ? "met" : "MISSED");
+    std::printf("# goal ratio start.rss <= 1.1: %s\n", m / mf <= 1.1 ? "met" : "MISSED");
+    return 0;
+}
