@@ -1,0 +1,679 @@
+// The saved game: its 84 bytes, and the save and load commands of the board
+// view with their message boxes and what they leave on disk.
+#include "commandfixture.h"
+#include "game.h"
+#include "messagebox.h"
+#include "savedgame.h"
+#include "widget.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A hand-made file, one field per group as the format lays them out: saved
+// on 2021-09-18 (Julian Day 2459476) at 13:14:15.678, a board holding values
+// that are no tiles (1000, -1, 4096), score 260, both flags set.
+const char sampleHex[] = "00258754 02d72afe"
+                         "00000002 00000004 00000000 00000008"
+                         "00000010 00000000 00000000 000003e8"
+                         "00000800 00000000 00000000 00000000"
+                         "ffffffff 00000000 00001000 00000002"
+                         "00000104"
+                         "00000001 00000001";
+
+QByteArray sampleBytes()
+{
+    return QByteArray::fromHex(sampleHex);
+}
+
+const QDateTime sampleSavedAt(QDate(2021, 9, 18), QTime(13, 14, 15, 678));
+const QList<int> sampleCells = { 2, 4, 0, 8, 16, 0, 0, 1000, 2048, 0, 0, 0, -1, 0, 4096, 2 };
+
+// The sample with other flags.
+QByteArray sampleWithFlags(int won, int over)
+{
+    QByteArray bytes = sampleBytes();
+    qToBigEndian<qint32>(won, bytes.data() + 76);
+    qToBigEndian<qint32>(over, bytes.data() + 80);
+    return bytes;
+}
+
+// The sample's game state with the given flags.
+QList<int> sampleState(int won, int over)
+{
+    return sampleCells + QList<int> { 260, won, over };
+}
+
+SavedGame sampleGame()
+{
+    SavedGame game;
+    game.savedAt = sampleSavedAt;
+    for (int i = 0; i < 16; ++i)
+        game.cells[i] = sampleCells[i];
+    game.score = 260;
+    game.gameWon = 1;
+    game.gameOver = 1;
+    return game;
+}
+
+// The whole game state as one list: the 16 cells, score, won, over.
+QList<int> gameState()
+{
+    QList<int> state(board, board + 16);
+    state << score << gameWon << gameOver;
+    return state;
+}
+
+void setGameState(const QList<int>& state)
+{
+    Q_ASSERT(state.size() == 19);
+    for (int i = 0; i < 16; ++i)
+        board[i] = state[i];
+    score = state[16];
+    gameWon = state[17];
+    gameOver = state[18];
+}
+
+QList<int> savedGameState(const SavedGame& game)
+{
+    QList<int> state(game.cells, game.cells + 16);
+    state << game.score << game.gameWon << game.gameOver;
+    return state;
+}
+
+// The state's 76 bytes after the date and time, as the format lays them out.
+QByteArray stateBytes(const QList<int>& state)
+{
+    QByteArray bytes(state.size() * 4, '\0');
+    for (int i = 0; i < state.size(); ++i)
+        qToBigEndian<qint32>(state[i], bytes.data() + 4 * i);
+    return bytes;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+const QString savedPrefix = QStringLiteral("<h3>Game Saved!</h3><br>State on:\n");
+const QString loadedPrefix = QStringLiteral("<h3>Game Loaded!</h3><br>State on:\n");
+const QString saveError = QStringLiteral("<h3>Save Error!</h3><br>Cannot create save.dat file.");
+const QString loadError = QStringLiteral("<h3>Load Error!</h3><br>Cannot find save.dat file.");
+
+// A game unlike a new one and unlike the sample.
+const QList<int> playedState
+    = { 2, 0, 4, 8, 0, 16, 32, 0, 64, 128, 0, 0, 256, 512, 1024, 2048, 1234, 1, 0 };
+const QList<int> otherState = { 0, 0, 0, 2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0 };
+
+// What the child process saw of its one save.
+struct ChildReport
+{
+    bool exited = false;
+    int boxes = 0;
+    bool errorIcon = false;
+    QString text;
+};
+
+} // namespace
+
+namespace {
+
+enum class Restriction {
+    None,
+    FileSizeLimit,
+    ReadOnlyFile,
+    UnwritableDirectory,
+    UnwritableDirectoryWritableFile
+};
+
+// Gives up root, whose writes no permission bits stop; a test run by an
+// ordinary user is limited by them already.
+bool dropPrivileges()
+{
+    if (geteuid() != 0)
+        return true;
+    const gid_t nogroup = 65534;
+    const uid_t nobody = 65534;
+    return setgroups(0, nullptr) == 0 && setgid(nogroup) == 0 && setuid(nobody) == 0
+        && geteuid() == nobody;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Restriction)
+
+class TestSavedGame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // The bytes.
+    void encodeLaysOutTheFields();
+    void decodeHandMadeFile();
+    void decodeLength_data();
+    void decodeLength();
+    void decodeArbitraryBytes();
+    void readFromDevice_data();
+    void readFromDevice();
+
+    // The commands.
+    void saveThenLoadRestores();
+    void savedFileHoldsTheFields();
+    void loadHandMadeFile_data();
+    void loadHandMadeFile();
+    void loadRefused_data();
+    void loadRefused();
+    void saveRefused_data();
+    void saveRefused();
+    void saveInChild_data();
+    void saveInChild();
+
+private:
+    QString savePath() const { return appDir + QStringLiteral("/save.dat"); }
+    ChildReport saveInChild(Restriction restriction);
+
+    QImage completeIcon;
+    QImage errorIcon;
+    std::unique_ptr<QTemporaryDir> tempDir;
+    QString appDir;
+    std::unique_ptr<QWidget> screen;
+    Widget* view = nullptr;
+};
+
+void TestSavedGame::initTestCase()
+{
+    completeIcon = resourceIcon("Dialog_Complete").toImage();
+    errorIcon = resourceIcon("Dialog_Error").toImage();
+    QVERIFY(!completeIcon.isNull());
+    QVERIFY(completeIcon != errorIcon);
+}
+
+void TestSavedGame::init()
+{
+    tempDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(tempDir->isValid());
+    appDir = tempDir->path() + QStringLiteral("/app");
+    QVERIFY(QDir().mkdir(appDir));
+    setAppDirectory(appDir);
+
+    // The phone's screen with the board view in it, as the main window
+    // arranges them.
+    screen = std::make_unique<QWidget>();
+    screen->resize(240, 320);
+    view = new Widget(screen.get());
+    view->setGeometry(0, 20, 240, 240);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+}
+
+void TestSavedGame::cleanup()
+{
+    screen.reset();
+    view = nullptr;
+    // Directories a test made unwritable must be removable again.
+    if (QFileInfo::exists(appDir))
+        QFile::setPermissions(appDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tempDir.reset();
+}
+
+void TestSavedGame::encodeLaysOutTheFields()
+{
+    const QByteArray bytes = encodeSavedGame(sampleGame());
+    QCOMPARE(bytes.size(), savedGameSize);
+    QCOMPARE(bytes.toHex(' '), sampleBytes().toHex(' '));
+    QCOMPARE(bytes.mid(72, 4), QByteArray::fromHex("00000104"));
+}
+
+void TestSavedGame::decodeHandMadeFile()
+{
+    SavedGame game;
+    QVERIFY(decodeSavedGame(sampleBytes(), game));
+    QCOMPARE(game.savedAt, sampleSavedAt);
+    QCOMPARE(savedGameState(game), sampleState(1, 1));
+}
+
+void TestSavedGame::decodeLength_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray sample = sampleBytes();
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("one byte") << sample.left(1) << false;
+    QTest::newRow("83 bytes") << sample.left(83) << false;
+    QTest::newRow("84 bytes") << sample << true;
+    QTest::newRow("one byte more") << sample + '\x7f' << true;
+    QTest::newRow("another game after it") << sample + QByteArray(84, '\xff') << true;
+}
+
+void TestSavedGame::decodeLength()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, accepted);
+
+    // A refused decode must leave every field as it was.
+    SavedGame game;
+    game.savedAt = QDateTime(QDate(2000, 1, 1), QTime(1, 2, 3));
+    for (int i = 0; i < 16; ++i)
+        game.cells[i] = 100 + i;
+    game.score = 77;
+    game.gameWon = 5;
+    game.gameOver = 6;
+    const SavedGame before = game;
+
+    QCOMPARE(decodeSavedGame(data, game), accepted);
+    if (accepted) {
+        QCOMPARE(game.savedAt, sampleSavedAt);
+        QCOMPARE(savedGameState(game), sampleState(1, 1));
+    } else {
+        QCOMPARE(game.savedAt, before.savedAt);
+        QCOMPARE(savedGameState(game), savedGameState(before));
+    }
+}
+
+void TestSavedGame::decodeArbitraryBytes()
+{
+    // Any 84 bytes are a game: the cells and flags come back exactly as they
+    // stand, whatever the date and time fields hold.
+    QList<QByteArray> inputs
+        = { QByteArray(84, '\0'), QByteArray(84, '\xff'), QByteArray(84, '\x80') };
+    QRandomGenerator random(20260920);
+    for (int n = 0; n < 200; ++n) {
+        QByteArray bytes(84, '\0');
+        for (char& b : bytes)
+            b = char(random.bounded(256));
+        inputs << bytes;
+    }
+    for (const QByteArray& bytes : inputs) {
+        SavedGame game;
+        QVERIFY(decodeSavedGame(bytes, game));
+        QCOMPARE(encodeSavedGame(game).mid(8).toHex(), bytes.mid(8).toHex());
+        (void)game.savedAt.toString();
+    }
+}
+
+void TestSavedGame::readFromDevice_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("83 bytes") << sampleBytes().left(83) << false;
+    QTest::newRow("84 bytes") << sampleBytes() << true;
+    QTest::newRow("longer") << sampleBytes() + QByteArray(40, 'x') << true;
+}
+
+void TestSavedGame::readFromDevice()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, accepted);
+
+    QBuffer buffer(&contents);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SavedGame game;
+    QCOMPARE(readSavedGame(buffer, game), accepted);
+    if (accepted) {
+        QCOMPARE(savedGameState(game), sampleState(1, 1));
+        QCOMPARE(buffer.pos(), savedGameSize);
+    } else {
+        QCOMPARE(savedGameState(game), savedGameState(SavedGame()));
+    }
+}
+
+void TestSavedGame::saveThenLoadRestores()
+{
+    // A second save replaces the first: the load brings the second game and
+    // its date.
+    setGameState(otherState);
+    QCOMPARE(closingBoxes([this] { view->save(); }).boxes, 1);
+    setGameState(playedState);
+    const BoxReport saved = closingBoxes([this] { view->save(); });
+    QCOMPARE(saved.boxes, 1);
+    QCOMPARE(saved.buttons, 1);
+    QVERIFY2(saved.text.startsWith(savedPrefix), qPrintable(saved.text));
+    QCOMPARE(saved.icon, completeIcon);
+    const QString savedAt = saved.text.mid(savedPrefix.size());
+    QVERIFY(!savedAt.isEmpty());
+
+    // Another game on the screen, its score announced.
+    newGame();
+    setGameState(otherState);
+    view->repaint();
+    QSignalSpy announced(view, &Widget::scoreChanged);
+
+    const BoxReport loaded = closingBoxes([this] { view->load(); });
+    QCOMPARE(loaded.boxes, 1);
+    QCOMPARE(gameState(), playedState);
+    QCOMPARE(loaded.text, loadedPrefix + savedAt);
+    QCOMPARE(loaded.icon, completeIcon);
+
+    // The load asked for a paint, and the paint announces the loaded score,
+    // which the title bar shows.
+    QTRY_VERIFY(!announced.isEmpty());
+    QCOMPARE(announced.last().at(0).toInt(), 1234);
+}
+
+void TestSavedGame::savedFileHoldsTheFields()
+{
+    const QList<int> state = sampleState(0, 1);
+    setGameState(state);
+    const QDateTime before = QDateTime::currentDateTime();
+    const BoxReport closer = closingBoxes([this] { view->save(); });
+    const QDateTime after = QDateTime::currentDateTime();
+
+    const QByteArray bytes = readFile(savePath());
+    QCOMPARE(bytes.size(), 84);
+    QCOMPARE(bytes.mid(8).toHex(' '), stateBytes(state).toHex(' '));
+    QCOMPARE(bytes.mid(72, 4), QByteArray::fromHex("00000104"));
+
+    // The date as a Julian Day, then the time as milliseconds since
+    // midnight, local time, both big-endian.
+    const quint32 day = qFromBigEndian<quint32>(bytes.constData());
+    const quint32 ms = qFromBigEndian<quint32>(bytes.constData() + 4);
+    QVERIFY(day == before.date().toJulianDay() || day == after.date().toJulianDay());
+    if (before.date() == after.date()) {
+        QVERIFY(ms >= quint32(before.time().msecsSinceStartOfDay()));
+        QVERIFY(ms <= quint32(after.time().msecsSinceStartOfDay()));
+    }
+    const QDateTime written(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    QCOMPARE(closer.text, savedPrefix + written.toString());
+
+    // Nothing left beside it.
+    QCOMPARE(entries(appDir), QStringList { QStringLiteral("save.dat") });
+}
+
+void TestSavedGame::loadHandMadeFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("won");
+    QTest::addColumn<int>("over");
+
+    // The sample's board can still move left, so the over flag alone stops it.
+    QTest::newRow("won") << sampleWithFlags(1, 0) << 1 << 0;
+    QTest::newRow("over on a board that can move") << sampleWithFlags(0, 1) << 0 << 1;
+    QTest::newRow("both flags") << sampleBytes() << 1 << 1;
+    QTest::newRow("flag of 7 counts as set") << sampleWithFlags(7, 0) << 7 << 0;
+    QTest::newRow("longer file") << sampleBytes() + QByteArray::fromHex("00000000 00000009") << 1
+                                 << 1;
+}
+
+void TestSavedGame::loadHandMadeFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, won);
+    QFETCH(int, over);
+
+    QVERIFY(writeFile(savePath(), file));
+    setGameState(otherState);
+
+    const BoxReport closer = closingBoxes([this] { view->load(); });
+    QCOMPARE(closer.boxes, 1);
+    QCOMPARE(closer.text, loadedPrefix + sampleSavedAt.toString());
+    QCOMPARE(closer.icon, completeIcon);
+    const QList<int> loaded = sampleState(won, over);
+    QCOMPARE(gameState(), loaded);
+    QCOMPARE(readFile(savePath()), file);
+
+    // A won or over game takes only the reset key.
+    for (int key : { keyLeft, keyRight, keyUp, keyDown, 0 }) {
+        processKey(key);
+        QCOMPARE(gameState(), loaded);
+    }
+    processKey(keyReset);
+    QCOMPARE(score, 0);
+    QCOMPARE(gameWon, 0);
+    QCOMPARE(gameOver, 0);
+    QVERIFY(gameState().mid(0, 16) != sampleCells);
+}
+
+void TestSavedGame::loadRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("directory");
+
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("83 bytes") << sampleBytes().left(83) << false;
+    QTest::newRow("a directory") << QByteArray() << true;
+}
+
+void TestSavedGame::loadRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, directory);
+
+    if (directory)
+        QVERIFY(QDir().mkdir(savePath()));
+    else if (!file.isNull())
+        QVERIFY(writeFile(savePath(), file));
+    setGameState(playedState);
+
+    const BoxReport closer = closingBoxes([this] { view->load(); });
+    QCOMPARE(closer.boxes, 1);
+    QCOMPARE(closer.text, loadError);
+    QCOMPARE(closer.icon, errorIcon);
+    QCOMPARE(gameState(), playedState);
+}
+
+void TestSavedGame::saveRefused_data()
+{
+    QTest::addColumn<bool>("missingDirectory");
+
+    QTest::newRow("application directory missing") << true;
+    QTest::newRow("save.dat is a directory") << false;
+}
+
+void TestSavedGame::saveRefused()
+{
+    QFETCH(bool, missingDirectory);
+
+    const QString missing = appDir + QStringLiteral("/gone");
+    if (missingDirectory)
+        setAppDirectory(missing);
+    else
+        QVERIFY(QDir().mkdir(savePath()));
+    setGameState(playedState);
+
+    const BoxReport closer = closingBoxes([this] { view->save(); });
+    QCOMPARE(closer.boxes, 1);
+    QCOMPARE(closer.text, saveError);
+    QCOMPARE(closer.icon, errorIcon);
+
+    QVERIFY(!QFileInfo::exists(missing));
+    if (missingDirectory) {
+        QVERIFY(entries(appDir).isEmpty());
+    } else {
+        QCOMPARE(entries(appDir), QStringList { QStringLiteral("save.dat") });
+        QVERIFY(QFileInfo(savePath()).isDir());
+        QVERIFY(entries(savePath()).isEmpty());
+    }
+}
+
+// Runs one save of playedState in a child process (this program, started
+// again) under the restriction, and reports the child's boxes.
+ChildReport TestSavedGame::saveInChild(Restriction restriction)
+{
+    ChildReport report;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0)
+        return report;
+    const QByteArray out = child.readAllStandardOutput();
+    const QList<QByteArray> lines = out.split('\n');
+    if (lines.size() < 3)
+        return report;
+    report.exited = true;
+    report.boxes = lines[0].toInt();
+    report.errorIcon = lines[1] == "error";
+    report.text = QString::fromUtf8(out.mid(lines[0].size() + lines[1].size() + 2));
+    return report;
+}
+
+void TestSavedGame::saveInChild_data()
+{
+    QTest::addColumn<Restriction>("restriction");
+    QTest::addColumn<bool>("previous");
+
+    QTest::newRow("no restriction") << Restriction::None << true;
+    QTest::newRow("file size limit hit midway") << Restriction::FileSizeLimit << true;
+    QTest::newRow("read-only save.dat") << Restriction::ReadOnlyFile << true;
+    QTest::newRow("unwritable directory") << Restriction::UnwritableDirectory << false;
+    QTest::newRow("unwritable directory, writable save.dat")
+        << Restriction::UnwritableDirectoryWritableFile << true;
+}
+
+void TestSavedGame::saveInChild()
+{
+    QFETCH(Restriction, restriction);
+    QFETCH(bool, previous);
+
+    const QByteArray previousBytes = sampleBytes();
+    if (previous)
+        QVERIFY(writeFile(savePath(), previousBytes));
+    setGameState(playedState);
+
+    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto w = QFile::WriteGroup | QFile::WriteOther;
+    // The child may run as another user, who must reach the directory.
+    QVERIFY(QFile::setPermissions(tempDir->path(), rwx | rx));
+    QVERIFY(QFile::setPermissions(appDir, rwx | rx));
+    switch (restriction) {
+    case Restriction::None:
+    case Restriction::FileSizeLimit:
+        break;
+    case Restriction::ReadOnlyFile:
+        QVERIFY(QFile::setPermissions(appDir, rwx | rx | w));
+        QVERIFY(QFile::setPermissions(
+            savePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        break;
+    case Restriction::UnwritableDirectory:
+        QVERIFY(QFile::setPermissions(appDir, QFile::ReadOwner | QFile::ExeOwner | rx));
+        break;
+    case Restriction::UnwritableDirectoryWritableFile:
+        QVERIFY(QFile::setPermissions(savePath(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | w));
+        QVERIFY(QFile::setPermissions(appDir, QFile::ReadOwner | QFile::ExeOwner | rx));
+        break;
+    }
+    const QStringList entriesBefore = entries(appDir);
+
+    const ChildReport report = saveInChild(restriction);
+    QVERIFY(report.exited);
+    QCOMPARE(report.boxes, 1);
+
+    if (restriction == Restriction::None) {
+        QVERIFY2(report.text.startsWith(savedPrefix), qPrintable(report.text));
+        QVERIFY(!report.errorIcon);
+        const QByteArray bytes = readFile(savePath());
+        QCOMPARE(bytes.size(), 84);
+        QCOMPARE(bytes.mid(8).toHex(' '), stateBytes(playedState).toHex(' '));
+        QCOMPARE(entries(appDir), entriesBefore);
+        return;
+    }
+    QCOMPARE(report.text, saveError);
+    QVERIFY(report.errorIcon);
+    QCOMPARE(entries(appDir), entriesBefore);
+    if (previous)
+        QCOMPARE(readFile(savePath()).toHex(' '), previousBytes.toHex(' '));
+}
+
+// The child of saveInChild: the board view on the phone's screen, one save of
+// playedState under the restriction, and what its box showed on stdout.
+int runSaveChild(const QString& dir, Restriction restriction)
+{
+    setAppDirectory(dir);
+    int appArgc = 1;
+    char* appArgv[] = { programPath, nullptr };
+    QApplication app(appArgc, appArgv);
+    QWidget screen;
+    screen.resize(240, 320);
+    auto* view = new Widget(&screen);
+    view->setGeometry(0, 20, 240, 240);
+    screen.show();
+    const QImage errorIcon = resourceIcon("Dialog_Error").toImage();
+    setGameState(playedState);
+
+    switch (restriction) {
+    case Restriction::None:
+        break;
+    case Restriction::FileSizeLimit: {
+        // Less than one game: the write stops after 40 bytes with EFBIG
+        // rather than the signal.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { 40, 40 };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        break;
+    }
+    default:
+        if (!dropPrivileges())
+            return 2;
+    }
+
+    const BoxReport seen = closingBoxes([view] { view->save(); });
+    const QByteArray out = QByteArray::number(seen.boxes) + '\n'
+        + (seen.icon == errorIcon ? "error" : "other") + '\n' + seen.text.toUtf8();
+    fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    fflush(stdout);
+    // Straight out: a process that gave up root may not be examined for
+    // leaks at exit.
+    _exit(0);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--save-child") == 0)
+        return runSaveChild(QString::fromLocal8Bit(argv[2]), Restriction(atoi(argv[3])));
+
+    int appArgc = 1;
+    char* appArgv[] = { programPath, nullptr };
+    QApplication app(appArgc, appArgv);
+    TestSavedGame test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_savedgame.moc"
