@@ -32,6 +32,8 @@ void ZPushButton::openPopup()
     if (!popupMenu)
         return;
     // Left-aligned with the button's window, bottom edge on the button's top.
+    // Polished first: the menu's style sheet decides its size.
+    popupMenu->ensurePolished();
     const QSize size = popupMenu->sizeHint();
     const int left = window()->mapToGlobal(QPoint(0, 0)).x();
     const QPoint top = mapToGlobal(QPoint(0, 0));

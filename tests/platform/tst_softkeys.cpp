@@ -1,0 +1,159 @@
+// The soft-key bar and its buttons: the middle text and the outer icons, no
+// keyboard focus ever, clicks, and the popup that opens above the bar.
+#include "qpopupmenu.h"
+#include "resiconreader.h"
+#include "utilcst.h"
+#include "zpushbutton.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Stands in for the board: takes the focus and counts the keys it gets.
+class KeyTaker : public QWidget
+{
+public:
+    explicit KeyTaker(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { keys << e->key(); }
+};
+
+QImage iconImage(const QPushButton* b)
+{
+    return b->icon().pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage readerImage(const char* name)
+{
+    return RES_ICON_Reader().getIcon(name, true).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// A 240 x 320 screen with a focused key taker above the bar.
+struct Screen
+{
+    QWidget window;
+    KeyTaker* board;
+    UTIL_CST* bar;
+
+    Screen()
+        : board(new KeyTaker(&window))
+        , bar(new UTIL_CST(&window, "Reset", "CST_Menu", "CST_Exit"))
+    {
+        window.resize(240, 320);
+        board->setGeometry(0, 0, 240, 320 - UTIL_CST::barHeight);
+        bar->move(0, 320 - UTIL_CST::barHeight);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+} // namespace
+
+class TestSoftKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void threeButtons();
+    void buttonsNeverTakeTheFocus();
+    void clicks();
+    void popupOpensAboveTheBar();
+    void buttonWithoutPopup();
+};
+
+void TestSoftKeys::threeButtons()
+{
+    QWidget parent;
+    parent.resize(240, 320);
+    UTIL_CST bar(&parent, "Reset", "CST_Menu", "CST_Exit");
+    ZPushButton* left = bar.getLeftBtn();
+    ZPushButton* mid = bar.getMidBtn();
+    ZPushButton* right = bar.getRightBtn();
+    QVERIFY(left && mid && right);
+    QVERIFY(left != mid && mid != right && left != right);
+    QCOMPARE(bar.parentWidget(), &parent);
+    QCOMPARE(left->parentWidget(), &bar);
+    QCOMPARE(mid->text(), QString("Reset"));
+    QVERIFY(left->text().isEmpty());
+    QVERIFY(right->text().isEmpty());
+    QVERIFY(mid->icon().isNull());
+    QCOMPARE(iconImage(left), readerImage("CST_Menu"));
+    QCOMPARE(iconImage(right), readerImage("CST_Exit"));
+    QCOMPARE(bar.size(), QSize(240, UTIL_CST::barHeight));
+    // Left, middle, right, side by side within the bar.
+    QVERIFY(left->geometry().right() < mid->geometry().left());
+    QVERIFY(mid->geometry().right() < right->geometry().left());
+    QVERIFY(bar.rect().contains(left->geometry()));
+    QVERIFY(bar.rect().contains(right->geometry()));
+}
+
+void TestSoftKeys::buttonsNeverTakeTheFocus()
+{
+    Screen s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    s.board->setFocus();
+    QCOMPARE(QApplication::focusWidget(), s.board);
+    for (ZPushButton* b : { s.bar->getLeftBtn(), s.bar->getMidBtn(), s.bar->getRightBtn() }) {
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), s.board);
+    }
+    // Tab cannot move the focus onto the bar either.
+    QTest::keyClick(s.window.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), s.board);
+    s.board->keys.clear();
+    QTest::keyClick(s.window.windowHandle(), Qt::Key_Left);
+    QTest::keyClick(s.window.windowHandle(), Qt::Key_Down);
+    QCOMPARE(s.board->keys, (QList<int> { Qt::Key_Left, Qt::Key_Down }));
+}
+
+void TestSoftKeys::clicks()
+{
+    Screen s;
+    QSignalSpy mid(s.bar->getMidBtn(), &QPushButton::clicked);
+    QSignalSpy right(s.bar->getRightBtn(), &QPushButton::clicked);
+    QTest::mouseClick(s.bar->getMidBtn(), Qt::LeftButton);
+    QCOMPARE(mid.count(), 1);
+    QCOMPARE(right.count(), 0);
+    QTest::mouseClick(s.bar->getRightBtn(), Qt::LeftButton);
+    QCOMPARE(mid.count(), 1);
+    QCOMPARE(right.count(), 1);
+}
+
+void TestSoftKeys::popupOpensAboveTheBar()
+{
+    Screen s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    auto* menu = new QPopupMenu(&s.window);
+    menu->insertItem("First", nullptr, nullptr, 0, 0);
+    menu->insertItem("Second", nullptr, nullptr, 0, 1);
+    ZPushButton* left = s.bar->getLeftBtn();
+    left->setPopup(menu);
+    QCOMPARE(left->popup(), menu);
+    QVERIFY(!menu->isVisible());
+    QTest::mouseClick(left, Qt::LeftButton);
+    QTRY_VERIFY(menu->isVisible());
+    const QRect shown = menu->geometry();
+    const int buttonTop = left->mapToGlobal(QPoint(0, 0)).y();
+    QCOMPARE(shown.bottom(), buttonTop - 1);
+    QCOMPARE(shown.left(), s.window.mapToGlobal(QPoint(0, 0)).x());
+    menu->close();
+}
+
+void TestSoftKeys::buttonWithoutPopup()
+{
+    Screen s;
+    QVERIFY(!s.bar->getMidBtn()->popup());
+    QTest::mouseClick(s.bar->getMidBtn(), Qt::LeftButton);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+QTEST_MAIN(TestSoftKeys)
+#include "tst_softkeys.moc"

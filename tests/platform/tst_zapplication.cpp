@@ -1,0 +1,183 @@
+// The application object: the touch click for each press while it is on,
+// the main window shown, and the event loop's result.
+#include "zapplication.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Passes every press on to its parent, as a widget that does not handle
+// presses does.
+class IgnoresPresses : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        ++presses;
+        e->ignore();
+    }
+};
+
+class CountsPresses : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        ++presses;
+        e->accept();
+    }
+};
+
+ZApplication* app()
+{
+    return qobject_cast<ZApplication*>(qApp);
+}
+
+} // namespace
+
+class TestZApplication : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void isTheApplication();
+    void touchSoundStartsOn();
+    void oneClickPerPress_data();
+    void oneClickPerPress();
+    void pressThroughTheWindow();
+    void releasesAndMovesGiveNoClick();
+    void switchedOffAndOn();
+    void showMainWidget();
+    void execEndsWithQuit();
+    void execResultIsTheExitCode();
+};
+
+void TestZApplication::isTheApplication()
+{
+    QVERIFY(app());
+    QCOMPARE(static_cast<QCoreApplication*>(app()), QCoreApplication::instance());
+}
+
+void TestZApplication::touchSoundStartsOn()
+{
+    // The first case to run: nothing has switched it yet.
+    QVERIFY(app()->touchSoundEnabled());
+}
+
+void TestZApplication::oneClickPerPress_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("left") << int(Qt::LeftButton);
+    QTest::newRow("right") << int(Qt::RightButton);
+    QTest::newRow("middle") << int(Qt::MiddleButton);
+}
+
+void TestZApplication::oneClickPerPress()
+{
+    QFETCH(int, button);
+    // The press goes to the child, which passes it to its parent: two
+    // deliveries of one press, one click.
+    CountsPresses top;
+    top.resize(100, 100);
+    auto* child = new IgnoresPresses(&top);
+    child->setGeometry(10, 10, 50, 50);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    QTest::mouseClick(child, Qt::MouseButton(button), {}, QPoint(5, 5));
+    QCOMPARE(child->presses, 1);
+    QCOMPARE(top.presses, 1);
+    QCOMPARE(clicks.count(), 1);
+    QTest::mouseClick(child, Qt::MouseButton(button), {}, QPoint(6, 6));
+    QTest::mouseClick(&top, Qt::MouseButton(button), {}, QPoint(90, 90));
+    QCOMPARE(clicks.count(), 3);
+}
+
+void TestZApplication::pressThroughTheWindow()
+{
+    // A real press arrives at the window first and then at the widget.
+    CountsPresses top;
+    top.resize(100, 100);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    QTest::mousePress(top.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(top.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(top.presses, 1);
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TestZApplication::releasesAndMovesGiveNoClick()
+{
+    CountsPresses top;
+    top.resize(100, 100);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QTest::mousePress(&top, Qt::LeftButton, {}, QPoint(20, 20));
+    QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    QTest::mouseMove(&top, QPoint(30, 30));
+    QTest::mouseRelease(&top, Qt::LeftButton, {}, QPoint(30, 30));
+    QTest::keyClick(&top, Qt::Key_Left);
+    QCOMPARE(clicks.count(), 0);
+}
+
+void TestZApplication::switchedOffAndOn()
+{
+    CountsPresses top;
+    top.resize(100, 100);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QSignalSpy clicks(app(), &ZApplication::touchClicked);
+
+    app()->enableTouchSound(false);
+    QVERIFY(!app()->touchSoundEnabled());
+    QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(top.presses, 1); // the press itself still arrives
+    QCOMPARE(clicks.count(), 0);
+
+    app()->enableTouchSound(true);
+    QVERIFY(app()->touchSoundEnabled());
+    QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TestZApplication::showMainWidget()
+{
+    QWidget w;
+    QVERIFY(!w.isVisible());
+    app()->showMainWidget(&w);
+    QVERIFY(w.isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
+
+void TestZApplication::execEndsWithQuit()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCOMPARE(app()->exec(), 0);
+}
+
+void TestZApplication::execResultIsTheExitCode()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+    QCOMPARE(app()->exec(), 3);
+}
+
+int main(int argc, char** argv)
+{
+    ZApplication application(argc, argv, ZApplication::GuiClient);
+    TestZApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_zapplication.moc"
