@@ -76,6 +76,8 @@ void Widget::paintEvent(QPaintEvent*)
     if (!backBuffer)
         backBuffer = new QPixmap(boardWidth, boardHeight);
 
+    // The painter starts from the widget's pen, background and font, as one
+    // opened for a widget on the phone does.
     QPainter painter(backBuffer);
     painter.setPen(palette().color(foregroundRole()));
     painter.setBackground(palette().brush(backgroundRole()));
