@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 
 #include <cstring>
@@ -38,8 +39,10 @@ struct BoxReport
 };
 
 // Runs the command, closing every message box that it shows by its button,
-// and reports what they showed.
-inline BoxReport closingBoxes(const std::function<void()>& command)
+// and reports what they showed. With awaitBoxes, it then goes on running the
+// event loop until that many boxes have come and gone (for boxes that a timer
+// brings), or ten seconds have passed.
+inline BoxReport closingBoxes(const std::function<void()>& command, int awaitBoxes = 0)
 {
     BoxReport report;
     QTimer poll;
@@ -55,6 +58,8 @@ inline BoxReport closingBoxes(const std::function<void()>& command)
     });
     poll.start(5);
     command();
+    if (awaitBoxes > 0)
+        (void)QTest::qWaitFor([&report, awaitBoxes] { return report.boxes >= awaitBoxes; }, 10000);
     return report;
 }
 
