@@ -1,0 +1,468 @@
+// The main window as the player meets it: the start state, every menu entry
+// and soft key reaching its command, the title following the score, the tile
+// shape, the touch-sound switch and the About box.
+#include "game.h"
+#include "mainwidget.h"
+#include "messagebox.h"
+#include "qpopupmenu.h"
+#include "utilcst.h"
+#include "widget.h"
+#include "zapplication.h"
+#include "zmessagebox.h"
+#include "zpushbutton.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+ZApplication* app()
+{
+    return qobject_cast<ZApplication*>(qApp);
+}
+
+const QString startTitle = " Morvane | Score: 0 ";
+
+// Closes every message box that comes up, with its button, and keeps what it
+// showed.
+class BoxCatcher : public QObject
+{
+public:
+    struct Seen
+    {
+        QString text;
+        QImage icon;
+        QWidget* parent;
+        QString caption;
+    };
+    QList<Seen> seen;
+
+    BoxCatcher()
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<ZMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen << Seen { box->text(), box->iconPixmap().toImage(), box->parentWidget(),
+                box->button(0) ? box->button(0)->text() : QString() };
+            if (box->button(0))
+                box->button(0)->click();
+            else
+                box->reject();
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
+
+QImage argb(const QImage& image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The main window on the screen, and its parts as the player reaches them.
+struct Window
+{
+    MainWidget w;
+    Widget* board;
+    QLabel* title;
+    QPopupMenu* mainMenu;
+    QPopupMenu* tilesMenu;
+    UTIL_CST* softKeys;
+
+    Window()
+        : board(w.findChild<Widget*>())
+        , title(qobject_cast<QLabel*>(w.getTitleBarWidget()))
+        , mainMenu(nullptr)
+        , tilesMenu(nullptr)
+        , softKeys(qobject_cast<UTIL_CST*>(w.getCSTWidget()))
+    {
+        for (QPopupMenu* m : w.findChildren<QPopupMenu*>()) {
+            if (m->findItem(4))
+                mainMenu = m;
+            if (m->findItem(5))
+                tilesMenu = m;
+        }
+        app()->showMainWidget(&w);
+    }
+
+    bool complete() const { return board && title && mainMenu && tilesMenu && softKeys; }
+
+    QAction* item(int id) const
+    {
+        QAction* a = mainMenu->findItem(id);
+        return a ? a : tilesMenu->findItem(id);
+    }
+};
+
+void putBoard(const int (&cells)[16], int newScore)
+{
+    for (int i = 0; i < 16; ++i)
+        board[i] = cells[i];
+    score = newScore;
+    gameWon = 0;
+    gameOver = 0;
+}
+
+int tiles()
+{
+    int n = 0;
+    for (int v : board)
+        n += v != 0;
+    return n;
+}
+
+const int busyBoard[16] = { 2, 4, 8, 16, 32, 64, 128, 256, 2, 4, 8, 16, 0, 0, 0, 0 };
+
+QString aboutIconPath()
+{
+    return QString("%1/ezx_dia_50x50.png").arg(appDirectory());
+}
+
+} // namespace
+
+class TestMainWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void metaObject();
+    void startState();
+    void menus();
+    void constructorLeavesTouchSoundAlone();
+
+    void titleFollowsTheScore();
+    void titleFollowsPlay();
+
+    void resetFromMenuAndSoftKey_data();
+    void resetFromMenuAndSoftKey();
+    void exitFromMenuAndSoftKey_data();
+    void exitFromMenuAndSoftKey();
+    void menuSoftKeyOpensTheMenu();
+    void saveAndLoadEntries();
+    void screenshotEntry();
+
+    void rectangleTwiceThenRounded();
+    void touchSounds();
+
+    void aboutWithSystemIcon();
+    void aboutWithIconFile();
+};
+
+void TestMainWidget::init()
+{
+    QFile::remove(aboutIconPath());
+    app()->enableTouchSound(true);
+}
+
+void TestMainWidget::cleanup()
+{
+    QFile::remove(aboutIconPath());
+    QFile::remove(QString("%1/save.dat").arg(appDirectory()));
+}
+
+void TestMainWidget::metaObject()
+{
+    const QMetaObject& mo = MainWidget::staticMetaObject;
+    QCOMPARE(mo.className(), "MainWidget");
+    QCOMPARE(mo.superClass()->className(), "ZMainWidget");
+    QStringList slotList;
+    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
+        const QMetaMethod m = mo.method(i);
+        QCOMPARE(m.access(), QMetaMethod::Public);
+        QCOMPARE(m.methodType(), QMetaMethod::Slot);
+        slotList << QString::fromLatin1(m.methodSignature());
+    }
+    QCOMPARE(slotList,
+        QStringList(
+            { "about()", "setTitleScore(int)", "roundedOn()", "roundedOff()", "soundOnOff()" }));
+}
+
+void TestMainWidget::startState()
+{
+    Window win;
+    QVERIFY(win.complete());
+    QCOMPARE(win.title->text(), startTitle);
+    QVERIFY(win.mainMenu->isItemChecked(4));
+    QVERIFY(win.tilesMenu->isItemChecked(5));
+    QVERIFY(!win.tilesMenu->isItemChecked(6));
+    QVERIFY(win.board->rounded);
+    QCOMPARE(win.w.getContentWidget(), win.board);
+    QCOMPARE(win.board->size(), win.w.contentRect().size());
+    QCOMPARE(win.softKeys->getMidBtn()->text(), QString("Reset"));
+    // A fresh game, and the board has the keys.
+    QCOMPARE(tiles(), 2);
+    QCOMPARE(score, 0);
+    QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    QCOMPARE(QApplication::focusWidget(), win.board);
+}
+
+void TestMainWidget::menus()
+{
+    Window win;
+    QVERIFY(win.complete());
+    QStringList main;
+    for (int i = 0; i < win.mainMenu->actions().size(); ++i) {
+        QAction* a = win.mainMenu->actions()[i];
+        main << (a->isSeparator() ? QString("-")
+                                  : QString("%1 %2").arg(win.mainMenu->idAt(i)).arg(a->text()));
+    }
+    QCOMPARE(main,
+        QStringList({ "0 Take Screenshot", "-", "1 Save Game", "2 Load Game", "3 Reset Game", "-",
+            "4 Touch Sounds", "7 Tiles", "-", "8 About...", "9 Exit" }));
+    QCOMPARE(win.mainMenu->findItem(7)->menu(), static_cast<QMenu*>(win.tilesMenu));
+    QCOMPARE(win.tilesMenu->actions().size(), 2);
+    QCOMPARE(win.tilesMenu->idAt(0), 5);
+    QCOMPARE(win.tilesMenu->text(5), QString("Rounded"));
+    QCOMPARE(win.tilesMenu->idAt(1), 6);
+    QCOMPARE(win.tilesMenu->text(6), QString("Rectangle"));
+    QCOMPARE(win.softKeys->getLeftBtn()->popup(), win.mainMenu);
+    // Owned by the window.
+    QVERIFY(win.w.isAncestorOf(win.title));
+    QVERIFY(win.w.isAncestorOf(win.board));
+    QCOMPARE(win.mainMenu->parent(), &win.w);
+    QCOMPARE(win.tilesMenu->parent(), &win.w);
+}
+
+void TestMainWidget::constructorLeavesTouchSoundAlone()
+{
+    app()->enableTouchSound(false);
+    Window win;
+    QVERIFY(win.complete());
+    QVERIFY(!app()->touchSoundEnabled());
+    QVERIFY(win.mainMenu->isItemChecked(4));
+}
+
+void TestMainWidget::titleFollowsTheScore()
+{
+    Window win;
+    QVERIFY(win.complete());
+    emit win.board->scoreChanged(12);
+    QCOMPARE(win.title->text(), QString(" Morvane | Score: 12 "));
+    emit win.board->scoreChanged(123456);
+    QCOMPARE(win.title->text(), QString(" Morvane | Score: 123456 "));
+    emit win.board->scoreChanged(0);
+    QCOMPARE(win.title->text(), startTitle);
+}
+
+void TestMainWidget::titleFollowsPlay()
+{
+    Window win;
+    QVERIFY(win.complete());
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    const int twoPairs[16] = { 2, 2, 0, 0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    putBoard(twoPairs, 0);
+    QTest::keyClick(win.board, Qt::Key_Left);
+    QCOMPARE(score, 12);
+    QCOMPARE(win.title->text(), QString(" Morvane | Score: 12 "));
+    // A new game brings the start text back.
+    QTest::keyClick(win.board, Qt::Key_PageDown);
+    QCOMPARE(score, 0);
+    QCOMPARE(win.title->text(), startTitle);
+}
+
+void TestMainWidget::resetFromMenuAndSoftKey_data()
+{
+    QTest::addColumn<bool>("softKey");
+    QTest::newRow("Reset Game") << false;
+    QTest::newRow("middle soft key") << true;
+}
+
+void TestMainWidget::resetFromMenuAndSoftKey()
+{
+    QFETCH(bool, softKey);
+    Window win;
+    QVERIFY(win.complete());
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    putBoard(busyBoard, 500);
+    win.board->repaint();
+    QCOMPARE(win.title->text(), QString(" Morvane | Score: 500 "));
+    if (softKey)
+        QTest::mouseClick(win.softKeys->getMidBtn(), Qt::LeftButton);
+    else
+        win.item(3)->trigger();
+    // At once: a new game with its two tiles; the title at the next paint.
+    QCOMPARE(score, 0);
+    QCOMPARE(tiles(), 2);
+    QTRY_COMPARE(win.title->text(), startTitle);
+}
+
+void TestMainWidget::exitFromMenuAndSoftKey_data()
+{
+    QTest::addColumn<bool>("softKey");
+    QTest::newRow("Exit") << false;
+    QTest::newRow("right soft key") << true;
+}
+
+void TestMainWidget::exitFromMenuAndSoftKey()
+{
+    QFETCH(bool, softKey);
+    Window win;
+    QVERIFY(win.complete());
+    QObject guard; // ends a loop that Exit failed to end; dies with the case
+    QTimer::singleShot(0, &guard, [&] {
+        if (softKey)
+            QTest::mouseClick(win.softKeys->getRightBtn(), Qt::LeftButton);
+        else
+            win.item(9)->trigger();
+    });
+    QTimer::singleShot(5000, &guard, [] { QCoreApplication::exit(99); });
+    QCOMPARE(app()->exec(), 0);
+    // Without a question: no box came up.
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWidget::menuSoftKeyOpensTheMenu()
+{
+    Window win;
+    QVERIFY(win.complete());
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    QTest::mouseClick(win.softKeys->getLeftBtn(), Qt::LeftButton);
+    QTRY_VERIFY(win.mainMenu->isVisible());
+    win.mainMenu->close();
+    QVERIFY(!win.tilesMenu->isVisible());
+}
+
+void TestMainWidget::saveAndLoadEntries()
+{
+    Window win;
+    QVERIFY(win.complete());
+    BoxCatcher catcher;
+    putBoard(busyBoard, 260);
+    win.item(1)->trigger();
+    QCOMPARE(catcher.seen.size(), 1);
+    QVERIFY2(
+        catcher.seen[0].text.startsWith("<h3>Game Saved!</h3>"), qPrintable(catcher.seen[0].text));
+    QCOMPARE(catcher.seen[0].parent, win.board);
+
+    const int other[16] = { 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2 };
+    putBoard(other, 8);
+    win.item(2)->trigger();
+    QCOMPARE(catcher.seen.size(), 2);
+    QVERIFY2(
+        catcher.seen[1].text.startsWith("<h3>Game Loaded!</h3>"), qPrintable(catcher.seen[1].text));
+    QCOMPARE(score, 260);
+    QCOMPARE(board[6], 128);
+}
+
+void TestMainWidget::screenshotEntry()
+{
+    Window win;
+    QVERIFY(win.complete());
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    BoxCatcher catcher;
+    win.item(0)->trigger();
+    // The picture is taken later, not from within the menu command.
+    QCOMPARE(catcher.seen.size(), 0);
+    QTRY_COMPARE(catcher.seen.size(), 1);
+    const QString text = catcher.seen[0].text;
+    QCOMPARE(catcher.seen[0].parent, win.board);
+    const QRegularExpressionMatch m
+        = QRegularExpression("<font size=\"2\">(.*)</font>$").match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    const QString file = m.captured(1).replace(" / ", "/");
+    QVERIFY2(text.startsWith("<h3>Saved!</h3>"), qPrintable(text));
+    QVERIFY2(file.startsWith(appDirectory() + "/"), qPrintable(file));
+    QVERIFY(QFile::exists(file));
+    QVERIFY(QFile::remove(file));
+}
+
+void TestMainWidget::rectangleTwiceThenRounded()
+{
+    Window win;
+    QVERIFY(win.complete());
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    for (int i = 0; i < 2; ++i) {
+        win.item(6)->trigger();
+        QVERIFY(!win.board->rounded);
+        QVERIFY(!win.tilesMenu->isItemChecked(5));
+        QVERIFY(win.tilesMenu->isItemChecked(6));
+    }
+    const QImage square = win.board->grab().toImage();
+    win.item(5)->trigger();
+    QVERIFY(win.board->rounded);
+    QVERIFY(win.tilesMenu->isItemChecked(5));
+    QVERIFY(!win.tilesMenu->isItemChecked(6));
+    // The next paint shows the other shape.
+    QVERIFY(win.board->grab().toImage() != square);
+    // Neither touches the touch-sound mark.
+    QVERIFY(win.mainMenu->isItemChecked(4));
+}
+
+void TestMainWidget::touchSounds()
+{
+    Window win;
+    QVERIFY(win.complete());
+    QVERIFY(app()->touchSoundEnabled());
+    win.item(4)->trigger();
+    QVERIFY(!win.mainMenu->isItemChecked(4));
+    QVERIFY(!app()->touchSoundEnabled());
+    win.item(4)->trigger();
+    QVERIFY(win.mainMenu->isItemChecked(4));
+    QVERIFY(app()->touchSoundEnabled());
+    win.item(4)->trigger();
+    QVERIFY(!win.mainMenu->isItemChecked(4));
+    QVERIFY(!app()->touchSoundEnabled());
+}
+
+void TestMainWidget::aboutWithSystemIcon()
+{
+    Window win;
+    QVERIFY(win.complete());
+    BoxCatcher catcher;
+    win.item(8)->trigger();
+    QCOMPARE(catcher.seen.size(), 1);
+    const BoxCatcher::Seen& box = catcher.seen[0];
+    QCOMPARE(box.parent, &win.w);
+    QCOMPARE(box.caption, QString("Close"));
+    const QString text = box.text;
+    QVERIFY2(text.startsWith("<h3>About Morvane</h3><br><font size=\"2\">"), qPrintable(text));
+    QVERIFY2(text.endsWith("</u></font>"), qPrintable(text));
+    QVERIFY2(text.contains("<br><br>Version: 1.0, " __DATE__ "<br>"), qPrintable(text));
+    QVERIFY(text.contains("Motorola EZX"));
+    QVERIFY(text.contains(QChar(0xa9))); // decoded from UTF-8, not left as two bytes
+    QVERIFY(!text.contains("%1"));
+    QCOMPARE(argb(box.icon), argb(resourceIcon("Dialog_Exclamatory_Mark").toImage()));
+    // The box was deleted after it closed.
+    QTRY_VERIFY(win.w.findChildren<ZMessageBox*>().isEmpty());
+}
+
+void TestMainWidget::aboutWithIconFile()
+{
+    QImage picture(50, 50, QImage::Format_ARGB32);
+    picture.fill(QColor(0x20, 0x60, 0xc0));
+    {
+        QPainter p(&picture);
+        p.fillRect(10, 10, 20, 30, QColor(0xf0, 0xd0, 0x10));
+    }
+    QVERIFY(picture.save(aboutIconPath(), "PNG"));
+    Window win;
+    QVERIFY(win.complete());
+    BoxCatcher catcher;
+    win.item(8)->trigger();
+    QCOMPARE(catcher.seen.size(), 1);
+    QCOMPARE(argb(catcher.seen[0].icon), picture);
+}
+
+int main(int argc, char** argv)
+{
+    ZApplication application(argc, argv, ZApplication::GuiClient);
+    TestMainWidget test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwidget.moc"
