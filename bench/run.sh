@@ -16,3 +16,19 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 echo "# frame: an arrow key to the board view's finished repaint, against bare QPainter calls"
 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_frame" "$@"
+
+# The start is watched on a private X server on a free display, stopped
+# afterwards; the game runs there as it would on any X display.
+command -v Xvfb >/dev/null || { echo "bench/run.sh: Xvfb is missing (scripts/deps.sh bench)" >&2; exit 1; }
+Xvfb -displayfd 3 -screen 0 480x640x24 -nolisten tcp 3>"$runtime/display" >/dev/null 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; rm -rf "$runtime"' EXIT
+i=0
+while [ ! -s "$runtime/display" ] && [ $i -lt 100 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+[ -s "$runtime/display" ] || { echo "bench/run.sh: Xvfb did not start" >&2; exit 1; }
+echo "# start: process start to the main window's first painted frame, and peak memory, against a bare Qt program"
+env -u QT_QPA_PLATFORM DISPLAY=":$(cat "$runtime/display")" XDG_RUNTIME_DIR="$runtime" \
+    "$build/bench/bench_start" "$build/morvane" "$build/bench/bench_bare" "${MORVANE_BENCH_STARTS:-21}"

@@ -84,9 +84,22 @@ int countColour(Display* dpy, Window w, unsigned long colour)
     if (image == nullptr)
         return 0;
     int n = 0;
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x)
-            n += (XGetPixel(image, x, y) & 0xffffff) == colour;
+    if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst) {
+        // The usual 24-bit TrueColor layout: read the rows directly.
+        for (int y = 0; y < image->height; ++y) {
+            const auto* row = reinterpret_cast<const unsigned char*>(image->data)
+                + static_cast<long>(y) * image->bytes_per_line;
+            for (int x = 0; x < image->width; ++x) {
+                const unsigned long pixel = row[4 * x] | (row[4 * x + 1] << 8)
+                    | (static_cast<unsigned long>(row[4 * x + 2]) << 16);
+                n += pixel == colour;
+            }
+        }
+    } else {
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x)
+                n += (XGetPixel(image, x, y) & 0xffffff) == colour;
+    }
     XDestroyImage(image);
     return n;
 }
@@ -194,17 +207,27 @@ int main(int argc, char** argv)
     }
     XCloseDisplay(dpy);
 
+    // The ratios pair each start of ours with the floor's start right after
+    // it, which holds better than a ratio of medians when the load drifts.
+    std::vector<double> timeRatio;
+    std::vector<double> peakRatio;
+    for (int i = 0; i < runs; ++i) {
+        timeRatio.push_back(oursTime[i] / bareTime[i]);
+        peakRatio.push_back(static_cast<double>(oursPeak[i]) / static_cast<double>(barePeak[i]));
+    }
+    const double rt = median(timeRatio);
+    const double rm = median(peakRatio);
     const double t = median(oursTime) * 1e3;
     const double tf = median(bareTime) * 1e3;
     const double m = static_cast<double>(median(oursPeak)) / 1024;
     const double mf = static_cast<double>(median(barePeak)) / 1024;
     std::printf("start: %.4g ms\n", t);
     std::printf("start.floor: %.4g ms\n", tf);
-    std::printf("ratio start: %.3f\n", t / tf);
+    std::printf("ratio start: %.3f\n", rt);
     std::printf("start.rss: %.4g MiB\n", m);
     std::printf("start.rss.floor: %.4g MiB\n", mf);
-    std::printf("ratio start.rss: %.3f\n", m / mf);
-    std::printf("# goal ratio start <= 1.2: %s\n", t / tf <= 1.2 ? "met" : "MISSED");
-    std::printf("# goal ratio start.rss <= 1.1: %s\n", m / mf <= 1.1 ? "met" : "MISSED");
+    std::printf("ratio start.rss: %.3f\n", rm);
+    std::printf("# goal ratio start <= 1.2: %s\n", rt <= 1.2 ? "met" : "MISSED");
+    std::printf("# goal ratio start.rss <= 1.1: %s\n", rm <= 1.1 ? "met" : "MISSED");
     return 0;
 }
