@@ -15,7 +15,7 @@ run)
     fi
     ;;
 test) pkgs="$build xvfb xauth xdotool clang libclang-rt-14-dev" ;;
-bench) pkgs="$build libbenchmark-dev xvfb valgrind" ;;
+bench) pkgs="$build libbenchmark-dev libx11-dev xvfb valgrind" ;;
 *)
     echo "usage: $0 run|test|bench" >&2
     exit 2
