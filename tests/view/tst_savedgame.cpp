@@ -25,8 +25,6 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -150,10 +148,8 @@ struct ChildReport
     QString text;
 };
 
-} // namespace
-
-namespace {
-
+// What stops the child's save: nothing, a file-size limit below one game, or
+// permission bits (with root given up in the child).
 enum class Restriction {
     None,
     FileSizeLimit,
