@@ -122,6 +122,9 @@ void TestMessageBox::appDirectoryOfStart_data()
     QTest::newRow("dot") << QByteArray("./prog") << QString(".");
     QTest::newRow("parent") << QByteArray("../games/prog") << QString("../games");
     QTest::newRow("bare name from PATH") << QByteArray("prog") << QString(".");
+    // Not a path to build on (it would put the files at the root): taken as
+    // the current directory.
+    QTest::newRow("empty argv[0]") << QByteArray("") << QString(".");
 }
 
 void TestMessageBox::appDirectoryOfStart()
