@@ -1,5 +1,6 @@
-// Screenshots: a PNG of the whole phone screen (the board view's parent),
-// taken half a second after the command so that the menu has closed.
+// Screenshots: a PNG of the board view's parent, the part of the screen that
+// holds the board, taken half a second after the command so that the menu has
+// closed.
 #include "widget.h"
 
 #include "messagebox.h"
