@@ -21,7 +21,7 @@
 #include <QPixmap>
 
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <vector>
 
 namespace {

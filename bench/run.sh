@@ -3,7 +3,8 @@
 # "NAME: VALUE UNIT" and "ratio NAME: R" (ours against its floor, measured in
 # the same run); "# goal ..." lines say which goals were met.
 #   bench/run.sh BUILD-DIR        (make bench runs it on build/bench)
-# Arguments after the build directory go to the Google Benchmark programs.
+# Arguments after the build directory go to the Google Benchmark programs;
+# MORVANE_BENCH_STARTS sets how many starts of each program are timed (21).
 set -eu
 build=$(realpath "${1:-build/bench}")
 [ $# -gt 0 ] && shift
