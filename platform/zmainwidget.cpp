@@ -41,7 +41,6 @@ protected:
 ZMainWidget::ZMainWidget(bool, QWidget* parent, const char* name, Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , titleArea(new TitleArea(this))
-    , contentArea(new QWidget(this))
     , cstArea(new QWidget(this))
     , titleWidget(nullptr)
     , contentWidget(nullptr)
@@ -51,7 +50,6 @@ ZMainWidget::ZMainWidget(bool, QWidget* parent, const char* name, Qt::WindowFlag
         setObjectName(QString::fromLatin1(name));
     setFixedSize(screenWidth, screenHeight);
     titleArea->setGeometry(titleBarRect());
-    contentArea->setGeometry(contentRect());
     cstArea->setGeometry(cstRect());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x1f, 0x29, 0x35));
@@ -77,31 +75,34 @@ QRect ZMainWidget::cstRect() const
     return QRect(0, screenHeight - UTIL_CST::barHeight, screenWidth, UTIL_CST::barHeight);
 }
 
-void ZMainWidget::place(QWidget* area, QWidget*& slot, QWidget* w)
+void ZMainWidget::place(QWidget*& slot, QWidget* w, QWidget* parent, const QRect& rect)
 {
     if (slot && slot != w)
         slot->hide();
     slot = w;
     if (!w)
         return;
-    w->setParent(area);
-    w->setGeometry(area->rect());
+    w->setParent(parent);
+    w->setGeometry(rect);
+    w->raise();
     w->show();
 }
 
 void ZMainWidget::setTitleBarWidget(QWidget* w)
 {
-    place(titleArea, titleWidget, w);
+    place(titleWidget, w, titleArea, titleArea->rect());
 }
 
+// The content is a child of the screen itself, as on the phone: whoever asks
+// for the content's parent gets the whole screen, title and soft keys included.
 void ZMainWidget::setContentWidget(QWidget* w)
 {
-    place(contentArea, contentWidget, w);
+    place(contentWidget, w, this, contentRect());
 }
 
 void ZMainWidget::setCSTWidget(QWidget* w)
 {
-    place(cstArea, cstWidget, w);
+    place(cstWidget, w, cstArea, cstArea->rect());
 }
 
 QWidget* ZMainWidget::getTitleBarWidget() const

@@ -40,10 +40,9 @@ public:
     QRect cstRect() const;
 
 private:
-    void place(QWidget* area, QWidget*& slot, QWidget* w);
+    void place(QWidget*& slot, QWidget* w, QWidget* parent, const QRect& rect);
 
     QWidget* titleArea;
-    QWidget* contentArea;
     QWidget* cstArea;
     QWidget* titleWidget;
     QWidget* contentWidget;

@@ -1,4 +1,4 @@
-// Screenshots: a PNG of the board view's parent, the part of the screen that
+// Screenshots: a PNG of the board view's parent, the whole phone screen that
 // holds the board, taken half a second after the command so that the menu has
 // closed.
 #include "widget.h"
