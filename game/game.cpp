@@ -83,12 +83,17 @@ void spawnTiles(int count)
 
 int collectFreeCells()
 {
-    clearFreeCells();
+    // Every cell is written to the next slot and kept only when it is empty;
+    // the slots past the last empty cell are then emptied. Same list as
+    // clearing first and appending, without a branch per cell or a second
+    // full clear on every turn.
     int n = 0;
     for (int& c : board) {
-        if (c == 0)
-            freeCells[n++] = &c;
+        freeCells[n] = &c;
+        n += c == 0;
     }
+    for (int i = n; i < 16; ++i)
+        freeCells[i] = nullptr;
     return n;
 }
 

@@ -50,6 +50,11 @@ Widget::Widget(QWidget* parent)
     fontLarge = makeFont(20);
     fontMedium = makeFont(18);
     fontSmall = makeFont(16);
+    for (int e = 1; e <= 11; ++e) {
+        const int value = 1 << e;
+        tileNumbers[e] = QStringLiteral("%1").arg(value);
+        tileNumberWidths[e] = QFontMetrics(*bandFont(value)).horizontalAdvance(tileNumbers[e]);
+    }
 
     // Every paint covers the whole widget from the buffer, so nothing is
     // erased first, neither on a repaint nor on a resize.
@@ -133,31 +138,35 @@ void Widget::drawTile(QPainter* painter, int value, int column, int row)
     if (value == 0)
         return;
 
-    // Font, height allowance h and horizontal correction a change at 1000;
-    // the vertical correction b only above it.
-    const QFont* font;
-    int h;
-    int a;
-    if (value <= 99) {
-        font = fontLarge;
-        h = 18;
-        a = 1;
-    } else if (value <= 999) {
-        font = fontMedium;
-        h = 14;
-        a = 0;
-    } else {
-        font = fontSmall;
-        h = 10;
-        a = -1;
-    }
+    // Height allowance h and horizontal correction a change with the font, at
+    // 1000; the vertical correction b only above it.
+    const int h = value <= 99 ? 18 : value <= 999 ? 14 : 10;
+    const int a = value <= 99 ? 1 : value <= 999 ? 0 : -1;
     const int b = value <= 1000 ? 3 : 0;
 
-    const QString text = QStringLiteral("%1").arg(value);
+    int tw;
+    const QString text = numberText(value, &tw);
     painter->setPen(QColor(textColor(value)));
-    painter->setFont(*font);
-    const int tw = QFontMetrics(*font).horizontalAdvance(text);
+    painter->setFont(*bandFont(value));
     painter->drawText(x + (48 - tw + a) / 2, y + 46 - (48 - h + b) / 2, text);
+}
+
+const QFont* Widget::bandFont(int value) const
+{
+    return value <= 99 ? fontLarge : value <= 999 ? fontMedium : fontSmall;
+}
+
+// The value in decimal and its width in its band's font.
+QString Widget::numberText(int value, int* width) const
+{
+    if (value >= 2 && value <= 2048 && (value & (value - 1)) == 0) {
+        const int e = __builtin_ctz(unsigned(value));
+        *width = tileNumberWidths[e];
+        return tileNumbers[e];
+    }
+    const QString text = QStringLiteral("%1").arg(value);
+    *width = QFontMetrics(*bandFont(value)).horizontalAdvance(text);
+    return text;
 }
 
 void Widget::reset()

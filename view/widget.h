@@ -4,6 +4,7 @@
 #ifndef MORVANE_VIEW_WIDGET_H
 #define MORVANE_VIEW_WIDGET_H
 
+#include <QString>
 #include <QWidget>
 
 class QFont;
@@ -45,6 +46,9 @@ protected:
 private:
     friend class TestWidget;
 
+    const QFont* bandFont(int value) const;
+    QString numberText(int value, int* width) const;
+
     QPixmap* backBuffer;
     QFont* fontLarge;
     QFont* fontMedium;
@@ -52,6 +56,12 @@ private:
     int boardWidth;
     int boardHeight;
     int lastScore;
+
+    // The numbers of the tile values 2 to 2048 with their widths in their
+    // band's font: the fonts never change, so each is set and measured once
+    // rather than at every paint.
+    QString tileNumbers[12];
+    int tileNumberWidths[12];
 };
 
 #endif
