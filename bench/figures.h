@@ -94,6 +94,36 @@ inline void goal(const std::string& what, bool met)
     std::printf("# goal %s: %s\n", what.c_str(), met ? "met" : "MISSED");
 }
 
+// Prints each direction's figure, its floor and their ratio, then the mean
+// over the four directions with its ratio, for the cases NAME.DIRECTION and
+// NAME.DIRECTION.floor; scale turns seconds into the unit. Returns the mean
+// of ours and of the floor.
+struct Means
+{
+    double ours;
+    double floor;
+};
+inline Means directions(const Medians& medians, const std::string& name,
+    const char* const (&directionNames)[4], double scale, const char* unit)
+{
+    Means sum { 0, 0 };
+    for (const char* direction : directionNames) {
+        const std::string each = name + "." + direction;
+        const double t = need(medians, each) * scale;
+        const double f = need(medians, each + ".floor") * scale;
+        value(each, t, unit);
+        value(each + ".floor", f, unit);
+        ratio(each, t / f);
+        sum.ours += t;
+        sum.floor += f;
+    }
+    const Means mean { sum.ours / 4, sum.floor / 4 };
+    value(name, mean.ours, unit);
+    value(name + ".floor", mean.floor, unit);
+    ratio(name, mean.ours / mean.floor);
+    return mean;
+}
+
 } // namespace figures
 
 #endif

@@ -230,23 +230,9 @@ int main(int argc, char** argv)
     const std::uint64_t floorMade = allocationsPerRun(
         [](int i) { theFloor->paint(after[i % 4][i % positionCount].cells); }, steps);
 
-    double sum = 0;
-    double floorSum = 0;
-    for (int k = 0; k < 4; ++k) {
-        const std::string name = std::string("frame.") + keyNames[k];
-        const double t = figures::need(medians, name) * 1e6;
-        const double f = figures::need(medians, name + ".floor") * 1e6;
-        figures::value(name, t, "us");
-        figures::value(name + ".floor", f, "us");
-        figures::ratio(name, t / f);
-        sum += t;
-        floorSum += f;
-    }
-    const double frame = sum / 4;
-    const double floorFrame = floorSum / 4;
-    figures::value("frame", frame, "us");
-    figures::value("frame.floor", floorFrame, "us");
-    figures::ratio("frame", frame / floorFrame);
+    const figures::Means means = figures::directions(medians, "frame", keyNames, 1e6, "us");
+    const double frame = means.ours;
+    const double floorFrame = means.floor;
     figures::value("frame.allocations", static_cast<double>(oursMade) / steps, "per frame");
     figures::value("frame.floor.allocations", static_cast<double>(floorMade) / steps, "per frame");
     figures::goal("frame <= 167 us", frame <= 167);

@@ -324,23 +324,9 @@ int main(int argc, char** argv)
     }
     const std::uint64_t made = allocations::count() - before;
 
-    double sum = 0;
-    double floorSum = 0;
-    for (int d = 0; d < 4; ++d) {
-        const std::string name = std::string("turn.") + nameOf[d];
-        const double t = figures::need(medians, name) * 1e9;
-        const double f = figures::need(medians, name + ".floor") * 1e9;
-        figures::value(name, t, "ns");
-        figures::value(name + ".floor", f, "ns");
-        figures::ratio(name, t / f);
-        sum += t;
-        floorSum += f;
-    }
-    const double turn = sum / 4;
-    const double floorTurnTime = floorSum / 4;
-    figures::value("turn", turn, "ns");
-    figures::value("turn.floor", floorTurnTime, "ns");
-    figures::ratio("turn", turn / floorTurnTime);
+    const figures::Means means = figures::directions(medians, "turn", nameOf, 1e9, "ns");
+    const double turn = means.ours;
+    const double floorTurnTime = means.floor;
     figures::value(
         "turn.allocations", static_cast<double>(made) / (4.0 * turnsPerDirection), "per turn");
     figures::goal("turn <= 150 ns", turn <= 150);
