@@ -16,6 +16,9 @@ test:
 	cmake --preset test
 	cmake --build --preset test
 	ctest --preset test
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	ctest --preset fuzz
 
 bench:
 	scripts/deps.sh bench

@@ -1,0 +1,547 @@
+// The program as a player meets it: started in a real X server, played with
+// the keyboard and the mouse through xdotool, and checked by what shows on
+// the screen, what a screen reader reads, and the files it leaves.
+#include "harness.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTest>
+
+using e2e::Program;
+using e2e::SaveFile;
+
+namespace {
+
+// Entries of the main menu, in menu order.
+enum MenuItem { Screenshot, Save, Load, ResetGame, TouchSounds, Tiles, About, Exit };
+
+SaveFile game(const QString& cells, int score = 0, int won = 0, int over = 0)
+{
+    SaveFile f;
+    f.julianDay = quint32(QDate(2026, 12, 20).toJulianDay());
+    f.msecs = 12 * 3600 * 1000;
+    const QStringList words = QString(cells).replace('/', ' ').split(' ', Qt::SkipEmptyParts);
+    Q_ASSERT(words.size() == 16);
+    for (int i = 0; i < 16; ++i)
+        f.cells[i] = words[i] == "." ? 0 : words[i].toInt();
+    f.score = score;
+    f.gameWon = won;
+    f.gameOver = over;
+    return f;
+}
+
+QList<int> cellsOf(const SaveFile& f)
+{
+    return QList<int>(f.cells, f.cells + 16);
+}
+
+QList<int> cellsOf(const QString& text)
+{
+    return cellsOf(game(text));
+}
+
+QString titleFor(int score)
+{
+    return QStringLiteral(" Morvane | Score: %1 ").arg(score);
+}
+
+int tileCount(const QList<int>& cells)
+{
+    return int(std::count_if(cells.begin(), cells.end(), [](int v) { return v != 0; }));
+}
+
+// shown is expected with one more tile, a 2 or a 4, on a cell that is empty
+// in expected.
+bool oneTileAdded(const QList<int>& shown, const QList<int>& expected)
+{
+    int added = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (shown[i] == expected[i])
+            continue;
+        if (expected[i] != 0 || (shown[i] != 2 && shown[i] != 4))
+            return false;
+        ++added;
+    }
+    return added == 1;
+}
+
+bool sanitizerReport(const QByteArray& errors)
+{
+    return errors.contains("ERROR: AddressSanitizer") || errors.contains("ERROR: LeakSanitizer")
+        || errors.contains("runtime error:");
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    Program program;
+
+    // Chooses a main menu entry with the mouse.
+    void choose(MenuItem item)
+    {
+        const auto menu = program.openMainMenu();
+        QVERIFY2(menu.has_value(), "the main menu did not open");
+        program.click(menu->items.value(item));
+    }
+    // Chooses a main menu entry with the keyboard: down to it, then Return.
+    void chooseByKeyboard(MenuItem item)
+    {
+        QVERIFY(program.openMainMenu().has_value());
+        QStringList keys;
+        for (int i = 0; i <= int(item); ++i)
+            keys << "Down";
+        program.keyToFocus(keys << "Return");
+    }
+    // Chooses "Rounded" (0) or "Rectangle" (1) in the "Tiles" submenu.
+    void chooseTiles(int entry, Program::Menu* shown = nullptr)
+    {
+        const auto menu = program.openMainMenu();
+        QVERIFY(menu.has_value());
+        program.click(menu->items.value(Tiles));
+        const auto tiles = program.readMenu({ 2 }, menu->window);
+        QVERIFY2(tiles.has_value(), "the Tiles submenu did not open");
+        if (shown)
+            *shown = *tiles;
+        program.click(tiles->items.value(entry));
+    }
+    void loadGame(const SaveFile& f)
+    {
+        QVERIFY(program.writeFile("save.dat", f.bytes()));
+        choose(Load);
+        const Program::Box box = program.closeMessageBox();
+        QVERIFY2(box.text.startsWith("Game Loaded!"), qPrintable(box.text));
+        QVERIFY(Program::waitFor([&] { return program.title() == titleFor(f.score); }));
+    }
+    // Saves through the menu and returns what the file then holds.
+    SaveFile saveGame()
+    {
+        choose(Save);
+        const Program::Box box = program.closeMessageBox();
+        if (!box.text.startsWith("Game Saved!"))
+            qWarning("save said: %s", qPrintable(box.text));
+        return SaveFile::parse(program.readFile("save.dat")).value_or(SaveFile());
+    }
+    bool waitForBoard(const std::function<bool(const QList<int>&)>& cond)
+    {
+        return Program::waitFor([&] { return cond(program.shownBoard()); });
+    }
+    QRect boardParentRect()
+    {
+        e2e::Node parent;
+        return program.boardNode(&parent) ? parent.extents : QRect();
+    }
+
+private slots:
+    void init() { QVERIFY2(program.start(), "the program did not come up"); }
+    void cleanup()
+    {
+        const bool wasRunning = program.running();
+        program.kill();
+        const QByteArray errors = program.errors();
+        QVERIFY2(!sanitizerReport(errors), errors.constData());
+        // The program writes nothing to the console.
+        QCOMPARE(program.readFile("cwd/stdout.txt"), QByteArray());
+        Q_UNUSED(wasRunning);
+    }
+
+    void startsWithANewGame();
+    void arrowKeys_data();
+    void arrowKeys();
+    void pageKeysStartANewGame_data();
+    void pageKeysStartANewGame();
+    void taps_data();
+    void taps();
+    void menuByKeyboard();
+    void saveWritesTheShownGame();
+    void loadRestoresTheSavedGame();
+    void loadWithoutAFileReportsIt();
+    void loadedEndStatesShowTheirMessage_data();
+    void loadedEndStatesShowTheirMessage();
+    void screenshotIsAPngOfTheBoard();
+    void tileShapes();
+    void touchSoundsToggles();
+    void aboutBox();
+    void middleSoftKeyResets();
+    void exits_data();
+    void exits();
+};
+
+void TestEndToEnd::startsWithANewGame()
+{
+    QCOMPARE(program.title(), titleFor(0));
+    const QList<int> cells = program.shownBoard();
+    QCOMPARE(tileCount(cells), 2);
+    for (int v : cells)
+        QVERIFY(v == 0 || v == 2 || v == 4);
+    // Rounded tiles at start, empty cells included.
+    QVERIFY(!e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0));
+
+    const QList<QRect> keys = program.softKeys();
+    QCOMPARE(keys.size(), 3);
+    const auto tree = program.tree();
+    QVERIFY(tree->find([](const e2e::Node& n) { return n.name == "Reset"; }));
+
+    // "Touch Sounds" checked, "Rounded" checked, "Rectangle" not.
+    const auto menu = program.openMainMenu();
+    QVERIFY(menu.has_value());
+    QCOMPARE(menu->items.size(), 8);
+    QCOMPARE(menu->checks, QList<bool>({ false, false, false, false, true, false, false, false }));
+    program.click(menu->items.value(Tiles));
+    const auto tiles = program.readMenu({ 2 }, menu->window);
+    QVERIFY(tiles.has_value());
+    QCOMPARE(tiles->checks, QList<bool>({ true, false }));
+    program.keyToFocus({ "Escape", "Escape" });
+}
+
+void TestEndToEnd::arrowKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after"); // without the new tile
+    QTest::addColumn<int>("score");
+
+    const QString row = "2 2 4 4 / . . . . / . . . . / . . . .";
+    const QString column = "2 . . . / 2 . . . / 4 . . . / 4 . . .";
+    QTest::newRow("left") << "Left" << row << "4 8 . . / . . . . / . . . . / . . . ." << 12;
+    QTest::newRow("right") << "Right" << row << ". . 4 8 / . . . . / . . . . / . . . ." << 12;
+    QTest::newRow("up") << "Up" << column << "4 . . . / 8 . . . / . . . . / . . . ." << 12;
+    QTest::newRow("down") << "Down" << column << ". . . . / . . . . / 4 . . . / 8 . . ." << 12;
+    QTest::newRow("keypad right") << "KP_Right" << row << ". . 4 8 / . . . . / . . . . / . . . ."
+                                  << 12;
+}
+
+void TestEndToEnd::arrowKeys()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, score);
+
+    loadGame(game(before));
+    QCOMPARE(program.shownBoard(), cellsOf(before));
+    program.key({ key });
+    QVERIFY2(Program::waitFor([&] { return program.title() == titleFor(score); }),
+        qPrintable(program.title()));
+    QVERIFY(waitForBoard([&](const QList<int>& b) { return oneTileAdded(b, cellsOf(after)); }));
+
+    // The file holds what the screen shows.
+    const QList<int> shown = program.shownBoard();
+    const SaveFile saved = saveGame();
+    QCOMPARE(cellsOf(saved), shown);
+    QCOMPARE(saved.score, score);
+}
+
+void TestEndToEnd::pageKeysStartANewGame_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("page up") << "Prior";
+    QTest::newRow("page down") << "Next";
+}
+
+void TestEndToEnd::pageKeysStartANewGame()
+{
+    QFETCH(QString, key);
+    loadGame(game("2 4 8 16 / 32 64 128 256 / 512 1024 2 4 / 8 16 32 64", 500, 0, 1));
+    program.key({ key });
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
+    QVERIFY(waitForBoard([](const QList<int>& b) {
+        return tileCount(b) == 2 && std::all_of(b.begin(), b.end(), [](int v) { return v <= 4; });
+    }));
+}
+
+void TestEndToEnd::taps_data()
+{
+    QTest::addColumn<QPoint>("tap"); // in the board view, 240 x 258 here
+    QTest::addColumn<int>("cell"); // where the 8 from cell 5 goes; -1: nothing happens
+
+    // The board view is cut into 4 x 4 blocks of W x H = 60 x 64 pixels.
+    QTest::newRow("top middle: up") << QPoint(120, 10) << 1;
+    QTest::newRow("top band's last pixel: up") << QPoint(179, 0) << 1;
+    QTest::newRow("bottom middle: down") << QPoint(120, 250) << 13;
+    QTest::newRow("left middle: left") << QPoint(10, 129) << 4;
+    QTest::newRow("left band's edge: left") << QPoint(59, 64) << 4;
+    QTest::newRow("right middle: right") << QPoint(230, 129) << 7;
+    QTest::newRow("top left corner") << QPoint(10, 10) << -1;
+    QTest::newRow("just past the top band") << QPoint(180, 10) << -1;
+    QTest::newRow("bottom right corner") << QPoint(230, 250) << -1;
+    QTest::newRow("centre") << QPoint(120, 129) << -1;
+}
+
+void TestEndToEnd::taps()
+{
+    QFETCH(QPoint, tap);
+    QFETCH(int, cell);
+
+    const QString start = ". . . . / . 8 . . / . . . . / . . . .";
+    loadGame(game(start));
+    QCOMPARE(program.boardRect().size(), QSize(240, 258));
+    program.tapBoard(tap);
+    if (cell >= 0) {
+        QList<int> expected(16, 0);
+        expected[cell] = 8;
+        QVERIFY(waitForBoard([&](const QList<int>& b) { return oneTileAdded(b, expected); }));
+    } else {
+        // The save comes after the tap, so the file shows what the tap did.
+        QCOMPARE(cellsOf(saveGame()), cellsOf(start));
+        QCOMPARE(program.shownBoard(), cellsOf(start));
+    }
+}
+
+void TestEndToEnd::menuByKeyboard()
+{
+    loadGame(game("2 4 8 16 / . . . . / . . . . / 2 . . .", 300));
+
+    // "Save Game": the file holds the loaded game.
+    chooseByKeyboard(Save);
+    QVERIFY(program.closeMessageBox().text.startsWith("Game Saved!"));
+    QCOMPARE(SaveFile::parse(program.readFile("save.dat"))->score, 300);
+
+    // "Tiles" > "Rectangle": right opens the submenu, down picks the second.
+    QVERIFY(program.openMainMenu().has_value());
+    QStringList keys;
+    for (int i = 0; i <= int(Tiles); ++i)
+        keys << "Down";
+    program.keyToFocus(keys << "Right"
+                            << "Down"
+                            << "Return");
+    QVERIFY(Program::waitFor(
+        [&] { return e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0); }));
+
+    // "Reset Game".
+    chooseByKeyboard(ResetGame);
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
+    QCOMPARE(tileCount(program.shownBoard()), 2);
+
+    // "Load Game" brings the saved game back.
+    chooseByKeyboard(Load);
+    QVERIFY(program.closeMessageBox().text.startsWith("Game Loaded!"));
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(300); }));
+    QCOMPARE(program.shownBoard(), cellsOf("2 4 8 16 / . . . . / . . . . / 2 . . ."));
+}
+
+void TestEndToEnd::saveWritesTheShownGame()
+{
+    program.key({ "Left", "Up", "Right", "Down", "Left", "Up" });
+    program.sync();
+    choose(Save);
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.text.startsWith("Game Saved!"), qPrintable(box.text));
+    QVERIFY2(box.text.contains("State on:"), qPrintable(box.text));
+    QCOMPARE(box.button, QString("OK"));
+
+    const QByteArray bytes = program.readFile("save.dat");
+    QCOMPARE(bytes.size(), 84);
+    const SaveFile saved = *SaveFile::parse(bytes);
+    // The board and score that the player sees.
+    QCOMPARE(cellsOf(saved), program.shownBoard());
+    QCOMPARE(program.title(), titleFor(saved.score));
+    QCOMPARE(saved.gameWon, 0);
+    QCOMPARE(saved.gameOver, 0);
+    // Saved now, in local time.
+    const qint64 today = QDate::currentDate().toJulianDay();
+    QVERIFY(qint64(saved.julianDay) >= today - 1 && qint64(saved.julianDay) <= today);
+    QVERIFY(saved.msecs < 24u * 3600 * 1000);
+    // Nothing lands in the working directory.
+    QVERIFY(QDir(program.directory() + "/cwd").entryList({ "*.dat" }, QDir::Files).isEmpty());
+}
+
+void TestEndToEnd::loadRestoresTheSavedGame()
+{
+    program.key({ "Left", "Down", "Right", "Up", "Left", "Down", "Right" });
+    program.sync();
+    const SaveFile first = saveGame();
+    const QByteArray firstBytes = program.readFile("save.dat");
+    const QList<int> shown = program.shownBoard();
+    QCOMPARE(cellsOf(first), shown);
+
+    program.key({ "Next" });
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
+
+    choose(Load);
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.text.startsWith("Game Loaded!"), qPrintable(box.text));
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(first.score); }));
+    QCOMPARE(program.shownBoard(), shown);
+
+    // Saved again, the game is the same to the byte; only the time differs.
+    saveGame();
+    QCOMPARE(program.readFile("save.dat").mid(8), firstBytes.mid(8));
+}
+
+void TestEndToEnd::loadWithoutAFileReportsIt()
+{
+    const QList<int> before = program.shownBoard();
+    choose(Load);
+    const Program::Box box = program.closeMessageBox();
+    QCOMPARE(box.text.simplified(), QString("Load Error! Cannot find save.dat file."));
+    QCOMPARE(program.shownBoard(), before);
+    QCOMPARE(program.title(), titleFor(0));
+}
+
+void TestEndToEnd::loadedEndStatesShowTheirMessage_data()
+{
+    QTest::addColumn<int>("won");
+    QTest::addColumn<int>("over");
+    QTest::newRow("won") << 1 << 0;
+    QTest::newRow("over") << 0 << 1;
+    QTest::newRow("both: the win shows") << 1 << 1;
+    QTest::newRow("a flag of 7 counts as set") << 7 << 0;
+}
+
+void TestEndToEnd::loadedEndStatesShowTheirMessage()
+{
+    QFETCH(int, won);
+    QFETCH(int, over);
+    const QString cells = "2048 2 . . / . . . . / . . . . / . . . 4";
+    loadGame(game(cells, 20000, won, over));
+    // The overlay: grey dots over the board and the dark red message.
+    const QImage shot = program.grab(program.boardRect());
+    int grey = 0, red = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb c = shot.pixel(x, y) & 0xFFFFFF;
+            grey += c == 0x888888;
+            red += c == 0x800000;
+        }
+    }
+    QVERIFY2(grey > 500, qPrintable(QString::number(grey)));
+    QVERIFY2(red > 50, qPrintable(QString::number(red)));
+    QCOMPARE(program.shownBoard(), cellsOf(cells));
+
+    // Only a new game gets out of it: the arrows leave it as it is.
+    program.key({ "Left", "Down" });
+    QCOMPARE(cellsOf(saveGame()), cellsOf(cells));
+    program.key({ "Prior" });
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
+    QCOMPARE(tileCount(program.shownBoard()), 2);
+}
+
+void TestEndToEnd::screenshotIsAPngOfTheBoard()
+{
+    program.key({ "Left", "Up", "Left" });
+    program.sync();
+    const QList<int> shown = program.shownBoard();
+    choose(Screenshot);
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.text.startsWith("Saved!"), qPrintable(box.text));
+
+    const QStringList pngs = program.files("*.png");
+    QCOMPARE(pngs.size(), 1);
+    QVERIFY2(QRegularExpression("^\\d+\\.png$").match(pngs[0]).hasMatch(), qPrintable(pngs[0]));
+    // The message shows the path with a space on each side of every slash.
+    const QString shownPath = QString(program.directory() + "/" + pngs[0]).replace("/", " / ");
+    QVERIFY2(box.text.simplified().contains(shownPath.simplified()), qPrintable(box.text));
+
+    QImage png;
+    QVERIFY(png.load(program.directory() + "/" + pngs[0], "PNG"));
+    // A picture of the board view's parent, the board at its place in it.
+    const QRect parent = boardParentRect();
+    const QRect board = program.boardRect();
+    QCOMPARE(png.size(), parent.size());
+    QCOMPARE(e2e::readBoard(png, board.topLeft() - parent.topLeft(), board.width()), shown);
+    // And the screenshot leaves the game alone.
+    QCOMPARE(program.shownBoard(), shown);
+}
+
+void TestEndToEnd::tileShapes()
+{
+    loadGame(game("2 4 8 16 / 32 64 128 256 / 512 1024 2048 . / . . . 2"));
+    const auto square = [this] {
+        const QImage shot = program.grab(program.boardRect());
+        int n = 0;
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c)
+                n += e2e::squareCorners(shot, {}, 240, c, r);
+        }
+        return n;
+    };
+    QCOMPARE(square(), 0);
+
+    Program::Menu tiles;
+    chooseTiles(1, &tiles);
+    QCOMPARE(tiles.checks, QList<bool>({ true, false }));
+    QVERIFY(Program::waitFor([&] { return square() == 16; }));
+    // The shape only: same cells, same colours.
+    QCOMPARE(program.shownBoard(), cellsOf("2 4 8 16 / 32 64 128 256 / 512 1024 2048 . / . . . 2"));
+
+    chooseTiles(1, &tiles);
+    QCOMPARE(tiles.checks, QList<bool>({ false, true }));
+    program.sync();
+    QCOMPARE(square(), 16);
+
+    chooseTiles(0, &tiles);
+    QCOMPARE(tiles.checks, QList<bool>({ false, true }));
+    QVERIFY(Program::waitFor([&] { return square() == 0; }));
+    chooseTiles(0, &tiles);
+    QCOMPARE(tiles.checks, QList<bool>({ true, false }));
+    program.keyToFocus({ "Escape" });
+}
+
+void TestEndToEnd::touchSoundsToggles()
+{
+    for (bool expected : { true, false, true, false }) {
+        const auto menu = program.openMainMenu();
+        QVERIFY(menu.has_value());
+        QCOMPARE(menu->checks.value(TouchSounds), expected);
+        program.click(menu->items.value(TouchSounds));
+        // The menu closes on the choice; the next one shows the new state.
+        QVERIFY(Program::waitFor([&] { return program.tree().has_value(); }));
+    }
+    // The board still takes the keys.
+    loadGame(game("2 2 . . / . . . . / . . . . / . . . ."));
+    program.key({ "Left" });
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(4); }));
+}
+
+void TestEndToEnd::aboutBox()
+{
+    for (int i = 0; i < 2; ++i) {
+        choose(About);
+        const Program::Box box = program.closeMessageBox();
+        QVERIFY2(box.text.startsWith("About Morvane"), qPrintable(box.text));
+        QVERIFY2(
+            box.text.contains(QRegularExpression("Version: 1\\.0, [A-Z][a-z]{2} [ 0-9]\\d \\d{4}")),
+            qPrintable(box.text));
+        QCOMPARE(box.button, QString("Close"));
+    }
+    QCOMPARE(program.title(), titleFor(0));
+}
+
+void TestEndToEnd::middleSoftKeyResets()
+{
+    loadGame(game("2 4 8 16 / 32 64 128 256 / 512 1024 2 4 / 8 16 32 64", 4000, 0, 1));
+    program.midSoftKey();
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
+    QVERIFY(waitForBoard([](const QList<int>& b) { return tileCount(b) == 2; }));
+}
+
+void TestEndToEnd::exits_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("right soft key") << "soft key";
+    QTest::newRow("Exit with the mouse") << "mouse";
+    QTest::newRow("Exit with the keyboard") << "keyboard";
+}
+
+void TestEndToEnd::exits()
+{
+    QFETCH(QString, how);
+    program.key({ "Left", "Up" });
+    if (how == "soft key")
+        program.rightSoftKey();
+    else if (how == "mouse")
+        choose(Exit);
+    else
+        chooseByKeyboard(Exit);
+    int code = -1;
+    QVERIFY2(program.waitForExit(30000, &code), "the program is still running");
+    QCOMPARE(code, 0);
+    // Nothing is saved at exit.
+    QVERIFY(program.files("save.dat").isEmpty());
+}
+
+MORVANE_E2E_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"
