@@ -503,6 +503,9 @@ Program::~Program()
 bool Program::start(const QStringList& extraEnvironment)
 {
     const QString binary = qEnvironmentVariable("MORVANE_E2E_BINARY");
+    titleLabel = {};
+    boardOnScreen = QRect();
+    softKeyRects.clear();
     dir = std::make_unique<QTemporaryDir>(QString::fromLocal8Bit(runtimeDir) + "/app-XXXXXX");
     if (binary.isEmpty() || !dir->isValid())
         return false;
@@ -617,6 +620,13 @@ std::optional<Node> Program::tree() const
 
 QString Program::title() const
 {
+    // The label stays the same object for the program's life: once found,
+    // only its text is asked for.
+    if (!titleLabel.first.isEmpty() && running()) {
+        const QString name = nameOf(titleLabel.first, titleLabel.second);
+        if (!name.isNull())
+            return name;
+    }
     const std::optional<Node> t = tree();
     if (!t)
         return QString();
@@ -624,7 +634,10 @@ QString Program::title() const
     const Node* label = t->find([](const Node& n) {
         return n.role == QLatin1String("label") && n.extents.top() == 0 && n.extents.width() > 100;
     });
-    return label ? label->name : QString();
+    if (!label)
+        return QString();
+    titleLabel = { label->service, label->path };
+    return label->name;
 }
 
 std::optional<Node> Program::messageBox() const
@@ -709,7 +722,7 @@ void Program::key(const QStringList& keys)
 
 void Program::keyToFocus(const QStringList& keys)
 {
-    xdotool(QStringList { "key", "--delay", "30" } + keys);
+    xdotool(QStringList { "key", "--delay", "5" } + keys);
 }
 
 void Program::click(QPoint p)
@@ -719,24 +732,45 @@ void Program::click(QPoint p)
     xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1" });
 }
 
+// The window never moves nor changes its layout: the board and the soft
+// keys are looked up once.
 void Program::tapBoard(QPoint boardPos)
 {
-    click(boardRect().topLeft() + boardPos);
+    tapBoard(QList<QPoint> { boardPos });
+}
+
+void Program::tapBoard(const QList<QPoint>& boardPositions)
+{
+    if (boardOnScreen.isEmpty())
+        boardOnScreen = boardRect();
+    QStringList args;
+    for (const QPoint& p : boardPositions) {
+        const QPoint at = boardOnScreen.topLeft() + p;
+        args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "click"
+             << "1";
+    }
+    xdotool(args);
 }
 
 void Program::leftSoftKey()
 {
-    click(softKeys().value(0));
+    if (softKeyRects.size() != 3)
+        softKeyRects = softKeys();
+    click(softKeyRects.value(0));
 }
 
 void Program::midSoftKey()
 {
-    click(softKeys().value(1));
+    if (softKeyRects.size() != 3)
+        softKeyRects = softKeys();
+    click(softKeyRects.value(1));
 }
 
 void Program::rightSoftKey()
 {
-    click(softKeys().value(2));
+    if (softKeyRects.size() != 3)
+        softKeyRects = softKeys();
+    click(softKeyRects.value(2));
 }
 
 QList<QRect> Program::visibleWindows() const
@@ -834,6 +868,41 @@ std::optional<Program::Menu> Program::readMenu(const QList<int>& groups, const Q
         }
     }
     return menu;
+}
+
+bool Program::choose(MenuItem item)
+{
+    const std::optional<Menu> menu = openMainMenu();
+    if (!menu)
+        return false;
+    click(menu->items.value(item));
+    return true;
+}
+
+bool Program::chooseByKeyboard(MenuItem item)
+{
+    if (!openMainMenu())
+        return false;
+    QStringList keys;
+    for (int i = 0; i <= int(item); ++i)
+        keys << QStringLiteral("Down");
+    keyToFocus(keys << QStringLiteral("Return"));
+    return true;
+}
+
+bool Program::chooseTiles(int entry, Menu* shown)
+{
+    const std::optional<Menu> menu = openMainMenu();
+    if (!menu)
+        return false;
+    click(menu->items.value(Tiles));
+    const std::optional<Menu> tiles = readMenu({ 2 }, menu->window);
+    if (!tiles)
+        return false;
+    if (shown)
+        *shown = *tiles;
+    click(tiles->items.value(entry));
+    return true;
 }
 
 Program::Box Program::closeMessageBox()

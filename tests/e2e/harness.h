@@ -129,6 +129,8 @@ public:
     void click(QPoint screenPos);
     void click(const QRect& screenRect) { click(screenRect.center()); }
     void tapBoard(QPoint boardPos);
+    // Several taps, in this order, as fast as the X server takes them.
+    void tapBoard(const QList<QPoint>& boardPositions);
     void leftSoftKey();
     void midSoftKey();
     void rightSoftKey();
@@ -147,6 +149,17 @@ public:
     // Reads a popup that is open now, given the size of each group of
     // entries between separators.
     std::optional<Menu> readMenu(const QList<int>& groups, const QRect& besides = QRect());
+
+    // Entries of the main menu, in menu order.
+    enum MenuItem { Screenshot, Save, Load, ResetGame, TouchSounds, Tiles, About, Exit };
+    // Chooses a main menu entry with the mouse; false when the menu did not
+    // open.
+    bool choose(MenuItem item);
+    // The same with the keyboard: down to the entry, then Return.
+    bool chooseByKeyboard(MenuItem item);
+    // Chooses "Rounded" (0) or "Rectangle" (1) in the "Tiles" submenu with
+    // the mouse; shown receives the submenu as it was before the choice.
+    bool chooseTiles(int entry, Menu* shown = nullptr);
 
     // Waits for a message box and closes it with its button (a click);
     // returns what it showed. shown is false when no box came.
@@ -177,6 +190,9 @@ private:
     QProcess process;
     QByteArray stderrText;
     QString mainWindowId;
+    mutable QPair<QString, QString> titleLabel; // service and path, once found
+    QRect boardOnScreen;
+    QList<QRect> softKeyRects;
 };
 
 // Runs the test object inside the environment: starts it, the application

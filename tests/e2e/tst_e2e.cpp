@@ -12,9 +12,6 @@ using e2e::SaveFile;
 
 namespace {
 
-// Entries of the main menu, in menu order.
-enum MenuItem { Screenshot, Save, Load, ResetGame, TouchSounds, Tiles, About, Exit };
-
 SaveFile game(const QString& cells, int score = 0, int won = 0, int over = 0)
 {
     SaveFile f;
@@ -79,38 +76,19 @@ class TestEndToEnd : public QObject
 
     Program program;
 
-    // Chooses a main menu entry with the mouse.
-    void choose(MenuItem item)
+    void choose(Program::MenuItem item) { QVERIFY2(program.choose(item), "no main menu"); }
+    void chooseByKeyboard(Program::MenuItem item)
     {
-        const auto menu = program.openMainMenu();
-        QVERIFY2(menu.has_value(), "the main menu did not open");
-        program.click(menu->items.value(item));
+        QVERIFY2(program.chooseByKeyboard(item), "no main menu");
     }
-    // Chooses a main menu entry with the keyboard: down to it, then Return.
-    void chooseByKeyboard(MenuItem item)
-    {
-        QVERIFY(program.openMainMenu().has_value());
-        QStringList keys;
-        for (int i = 0; i <= int(item); ++i)
-            keys << "Down";
-        program.keyToFocus(keys << "Return");
-    }
-    // Chooses "Rounded" (0) or "Rectangle" (1) in the "Tiles" submenu.
     void chooseTiles(int entry, Program::Menu* shown = nullptr)
     {
-        const auto menu = program.openMainMenu();
-        QVERIFY(menu.has_value());
-        program.click(menu->items.value(Tiles));
-        const auto tiles = program.readMenu({ 2 }, menu->window);
-        QVERIFY2(tiles.has_value(), "the Tiles submenu did not open");
-        if (shown)
-            *shown = *tiles;
-        program.click(tiles->items.value(entry));
+        QVERIFY2(program.chooseTiles(entry, shown), "no Tiles submenu");
     }
     void loadGame(const SaveFile& f)
     {
         QVERIFY(program.writeFile("save.dat", f.bytes()));
-        choose(Load);
+        choose(Program::Load);
         const Program::Box box = program.closeMessageBox();
         QVERIFY2(box.text.startsWith("Game Loaded!"), qPrintable(box.text));
         QVERIFY(Program::waitFor([&] { return program.title() == titleFor(f.score); }));
@@ -118,7 +96,7 @@ class TestEndToEnd : public QObject
     // Saves through the menu and returns what the file then holds.
     SaveFile saveGame()
     {
-        choose(Save);
+        program.choose(Program::Save);
         const Program::Box box = program.closeMessageBox();
         if (!box.text.startsWith("Game Saved!"))
             qWarning("save said: %s", qPrintable(box.text));
@@ -189,7 +167,7 @@ void TestEndToEnd::startsWithANewGame()
     QVERIFY(menu.has_value());
     QCOMPARE(menu->items.size(), 8);
     QCOMPARE(menu->checks, QList<bool>({ false, false, false, false, true, false, false, false }));
-    program.click(menu->items.value(Tiles));
+    program.click(menu->items.value(Program::Tiles));
     const auto tiles = program.readMenu({ 2 }, menu->window);
     QVERIFY(tiles.has_value());
     QCOMPARE(tiles->checks, QList<bool>({ true, false }));
@@ -295,14 +273,14 @@ void TestEndToEnd::menuByKeyboard()
     loadGame(game("2 4 8 16 / . . . . / . . . . / 2 . . .", 300));
 
     // "Save Game": the file holds the loaded game.
-    chooseByKeyboard(Save);
+    chooseByKeyboard(Program::Save);
     QVERIFY(program.closeMessageBox().text.startsWith("Game Saved!"));
     QCOMPARE(SaveFile::parse(program.readFile("save.dat"))->score, 300);
 
     // "Tiles" > "Rectangle": right opens the submenu, down picks the second.
     QVERIFY(program.openMainMenu().has_value());
     QStringList keys;
-    for (int i = 0; i <= int(Tiles); ++i)
+    for (int i = 0; i <= int(Program::Tiles); ++i)
         keys << "Down";
     program.keyToFocus(keys << "Right"
                             << "Down"
@@ -311,12 +289,12 @@ void TestEndToEnd::menuByKeyboard()
         [&] { return e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0); }));
 
     // "Reset Game".
-    chooseByKeyboard(ResetGame);
+    chooseByKeyboard(Program::ResetGame);
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
     QCOMPARE(tileCount(program.shownBoard()), 2);
 
     // "Load Game" brings the saved game back.
-    chooseByKeyboard(Load);
+    chooseByKeyboard(Program::Load);
     QVERIFY(program.closeMessageBox().text.startsWith("Game Loaded!"));
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(300); }));
     QCOMPARE(program.shownBoard(), cellsOf("2 4 8 16 / . . . . / . . . . / 2 . . ."));
@@ -326,7 +304,7 @@ void TestEndToEnd::saveWritesTheShownGame()
 {
     program.key({ "Left", "Up", "Right", "Down", "Left", "Up" });
     program.sync();
-    choose(Save);
+    choose(Program::Save);
     const Program::Box box = program.closeMessageBox();
     QVERIFY2(box.text.startsWith("Game Saved!"), qPrintable(box.text));
     QVERIFY2(box.text.contains("State on:"), qPrintable(box.text));
@@ -360,7 +338,7 @@ void TestEndToEnd::loadRestoresTheSavedGame()
     program.key({ "Next" });
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
 
-    choose(Load);
+    choose(Program::Load);
     const Program::Box box = program.closeMessageBox();
     QVERIFY2(box.text.startsWith("Game Loaded!"), qPrintable(box.text));
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(first.score); }));
@@ -374,7 +352,7 @@ void TestEndToEnd::loadRestoresTheSavedGame()
 void TestEndToEnd::loadWithoutAFileReportsIt()
 {
     const QList<int> before = program.shownBoard();
-    choose(Load);
+    choose(Program::Load);
     const Program::Box box = program.closeMessageBox();
     QCOMPARE(box.text.simplified(), QString("Load Error! Cannot find save.dat file."));
     QCOMPARE(program.shownBoard(), before);
@@ -424,7 +402,7 @@ void TestEndToEnd::screenshotIsAPngOfTheBoard()
     program.key({ "Left", "Up", "Left" });
     program.sync();
     const QList<int> shown = program.shownBoard();
-    choose(Screenshot);
+    choose(Program::Screenshot);
     const Program::Box box = program.closeMessageBox();
     QVERIFY2(box.text.startsWith("Saved!"), qPrintable(box.text));
 
@@ -485,8 +463,8 @@ void TestEndToEnd::touchSoundsToggles()
     for (bool expected : { true, false, true, false }) {
         const auto menu = program.openMainMenu();
         QVERIFY(menu.has_value());
-        QCOMPARE(menu->checks.value(TouchSounds), expected);
-        program.click(menu->items.value(TouchSounds));
+        QCOMPARE(menu->checks.value(Program::TouchSounds), expected);
+        program.click(menu->items.value(Program::TouchSounds));
         // The menu closes on the choice; the next one shows the new state.
         QVERIFY(Program::waitFor([&] { return program.tree().has_value(); }));
     }
@@ -499,7 +477,7 @@ void TestEndToEnd::touchSoundsToggles()
 void TestEndToEnd::aboutBox()
 {
     for (int i = 0; i < 2; ++i) {
-        choose(About);
+        choose(Program::About);
         const Program::Box box = program.closeMessageBox();
         QVERIFY2(box.text.startsWith("About Morvane"), qPrintable(box.text));
         QVERIFY2(
@@ -533,9 +511,9 @@ void TestEndToEnd::exits()
     if (how == "soft key")
         program.rightSoftKey();
     else if (how == "mouse")
-        choose(Exit);
+        choose(Program::Exit);
     else
-        chooseByKeyboard(Exit);
+        chooseByKeyboard(Program::Exit);
     int code = -1;
     QVERIFY2(program.waitForExit(30000, &code), "the program is still running");
     QCOMPARE(code, 0);
