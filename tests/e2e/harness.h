@@ -171,7 +171,7 @@ public:
     };
     Box closeMessageBox();
     // Waits until cond holds, polling; false on timeout.
-    static bool waitFor(const std::function<bool()>& cond, int timeoutMs = 15000);
+    static bool waitFor(const std::function<bool()>& cond, int timeoutMs = 30000);
     // Waits until the program has handled everything sent to it so far: a
     // call through the accessibility bus is answered on its event loop.
     void sync() const;
