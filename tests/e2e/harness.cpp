@@ -816,11 +816,12 @@ std::optional<Program::Menu> Program::readMenu(const QList<int>& groups, const Q
     });
     if (popup.isNull())
         return std::nullopt;
-    // Let it finish drawing: the same picture twice in a row.
+    // Let it finish drawing: the same picture twice in a row, and not the
+    // black of a window not painted yet.
     QImage image;
     waitFor([&] {
         const QImage now = grab(popup);
-        const bool same = now == image;
+        const bool same = now == image && majority(now, now.rect()) != 0;
         image = now;
         return same;
     });

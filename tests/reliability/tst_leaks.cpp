@@ -28,10 +28,8 @@ private slots:
 void TestLeaks::everyCommandManyTimes()
 {
     Program program;
-    // Leak detection on, and only the third-party suppressions.
-    QVERIFY(program.start({ "ASAN_OPTIONS=detect_leaks=1",
-        "LSAN_OPTIONS=suppressions=" + qEnvironmentVariable("MORVANE_LSAN_SUPPRESSIONS")
-            + ":print_suppressions=0" }));
+    // Leak detection on, with no suppression at all: the program needs none.
+    QVERIFY(program.start({ "ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=" }));
 
     int boxes = 0;
     const auto command = [&](Program::MenuItem item, const char* expected) {
