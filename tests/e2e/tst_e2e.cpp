@@ -116,13 +116,11 @@ private slots:
     void init() { QVERIFY2(program.start(), "the program did not come up"); }
     void cleanup()
     {
-        const bool wasRunning = program.running();
         program.kill();
         const QByteArray errors = program.errors();
         QVERIFY2(!sanitizerReport(errors), errors.constData());
         // The program writes nothing to the console.
         QCOMPARE(program.readFile("cwd/stdout.txt"), QByteArray());
-        Q_UNUSED(wasRunning);
     }
 
     void startsWithANewGame();
