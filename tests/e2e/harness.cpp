@@ -491,6 +491,11 @@ QRect tileRect(const QRect& board, int column, int row)
         board.left() + column * 53 + 10 + board.width() / 32, board.top() + row * 53 + 4, 48, 48);
 }
 
+bool sanitizerReport(const QByteArray& errors)
+{
+    return errors.contains("Sanitizer") || errors.contains("runtime error:");
+}
+
 // --- Program -----------------------------------------------------------------
 
 Program::Program() = default;

@@ -81,6 +81,10 @@ bool squareCorners(const QImage& image, QPoint origin, int boardWidth, int colum
 // boardOnScreen.
 QRect tileRect(const QRect& boardOnScreen, int column, int row);
 
+// Whether what a program wrote to stderr holds a sanitizer report (an
+// AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer finding).
+bool sanitizerReport(const QByteArray& errors);
+
 class Program
 {
 public:

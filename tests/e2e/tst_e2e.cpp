@@ -62,12 +62,6 @@ bool oneTileAdded(const QList<int>& shown, const QList<int>& expected)
     return added == 1;
 }
 
-bool sanitizerReport(const QByteArray& errors)
-{
-    return errors.contains("ERROR: AddressSanitizer") || errors.contains("ERROR: LeakSanitizer")
-        || errors.contains("runtime error:");
-}
-
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -118,7 +112,7 @@ private slots:
     {
         program.kill();
         const QByteArray errors = program.errors();
-        QVERIFY2(!sanitizerReport(errors), errors.constData());
+        QVERIFY2(!e2e::sanitizerReport(errors), errors.constData());
         // The program writes nothing to the console.
         QCOMPARE(program.readFile("cwd/stdout.txt"), QByteArray());
     }

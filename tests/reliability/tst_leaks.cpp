@@ -16,11 +16,6 @@ class TestLeaks : public QObject
 
     static constexpr int rounds = 8;
 
-    static bool saysError(const QByteArray& errors)
-    {
-        return errors.contains("Sanitizer") || errors.contains("runtime error:");
-    }
-
 private slots:
     void everyCommandManyTimes();
 };
@@ -60,7 +55,7 @@ void TestLeaks::everyCommandManyTimes()
             command(Program::Save, "Save Error!");
             QVERIFY(QDir().rmdir(program.directory() + "/save.dat"));
         }
-        QVERIFY(!saysError(program.errors()));
+        QVERIFY(!e2e::sanitizerReport(program.errors()));
     }
 
     // Every box was deleted, not only hidden: the program has no window
@@ -73,7 +68,7 @@ void TestLeaks::everyCommandManyTimes()
     int code = -1;
     QVERIFY(program.waitForExit(60000, &code));
     const QByteArray errors = program.errors();
-    QVERIFY2(!saysError(errors), errors.constData());
+    QVERIFY2(!e2e::sanitizerReport(errors), errors.constData());
     QCOMPARE(code, 0);
     qInfo("%d rounds, %d message boxes, no leak reported", rounds, boxes);
 }

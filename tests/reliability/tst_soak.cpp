@@ -115,8 +115,7 @@ void TestSoak::randomInputs()
     QVERIFY(program.waitForExit(60000, &code));
     QCOMPARE(code, 0);
     const QByteArray errors = program.errors();
-    QVERIFY2(
-        !errors.contains("Sanitizer") && !errors.contains("runtime error:"), errors.constData());
+    QVERIFY2(!e2e::sanitizerReport(errors), errors.constData());
 }
 
 MORVANE_E2E_MAIN(TestSoak)
