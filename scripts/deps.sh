@@ -16,7 +16,7 @@ run)
     ;;
 # The end-to-end tests read the program through the accessibility bus
 # (at-spi2-core over a private dbus-daemon).
-test) pkgs="$build xvfb xauth xdotool clang libclang-rt-14-dev dbus-daemon at-spi2-core" ;;
+test) pkgs="$build libx11-dev xvfb xauth xdotool clang libclang-rt-14-dev dbus-daemon at-spi2-core" ;;
 bench) pkgs="$build libbenchmark-dev libx11-dev xvfb valgrind" ;;
 *)
     echo "usage: $0 run|test|bench" >&2

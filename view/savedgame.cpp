@@ -1,9 +1,8 @@
 // Saving and loading the game: the one saved game, save.dat in the
-// application directory (byte format in savedgame.h).
-#include "savedgame.h"
+// application directory (byte format in savedgameformat.h).
+#include "savedgameformat.h"
 #include "widget.h"
 
-#include "game.h"
 #include "messagebox.h"
 #include "zmessagebox.h"
 
@@ -41,13 +40,7 @@ void Widget::save()
 {
     ZMessageBox* box = createMessageBox(this, QStringLiteral("OK"));
 
-    SavedGame game;
-    game.savedAt = QDateTime::currentDateTime();
-    for (int i = 0; i < 16; ++i)
-        game.cells[i] = board[i];
-    game.score = score;
-    game.gameWon = gameWon;
-    game.gameOver = gameOver;
+    const SavedGame game = recordGameState(QDateTime::currentDateTime());
 
     if (writeGameFile(savedGamePath(), game)) {
         box->setText(
@@ -71,11 +64,7 @@ void Widget::load()
     SavedGame game;
     QFile file(savedGamePath());
     if (file.open(QIODevice::ReadOnly) && readSavedGame(file, game)) {
-        for (int i = 0; i < 16; ++i)
-            board[i] = game.cells[i];
-        score = game.score;
-        gameWon = game.gameWon;
-        gameOver = game.gameOver;
+        restoreGameState(game);
         box->setText(
             QStringLiteral("<h3>Game Loaded!</h3><br>State on:\n%1").arg(game.savedAt.toString()));
         box->setIconPixmap(resourceIcon("Dialog_Complete"));

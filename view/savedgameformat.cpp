@@ -1,5 +1,7 @@
-// The saved game file's bytes (see savedgame.h).
-#include "savedgame.h"
+// The saved game file's bytes (see savedgameformat.h).
+#include "savedgameformat.h"
+
+#include "game.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -57,4 +59,25 @@ bool readSavedGame(QIODevice& device, SavedGame& game)
     // decoder refuses.
     const QByteArray bytes = device.read(savedGameSize);
     return decodeSavedGame(bytes, game);
+}
+
+SavedGame recordGameState(const QDateTime& savedAt)
+{
+    SavedGame game;
+    game.savedAt = savedAt;
+    for (int i = 0; i < 16; ++i)
+        game.cells[i] = board[i];
+    game.score = score;
+    game.gameWon = gameWon;
+    game.gameOver = gameOver;
+    return game;
+}
+
+void restoreGameState(const SavedGame& game)
+{
+    for (int i = 0; i < 16; ++i)
+        board[i] = game.cells[i];
+    score = game.score;
+    gameWon = game.gameWon;
+    gameOver = game.gameOver;
 }

@@ -44,8 +44,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    friend class TestWidget;
-
     const QFont* bandFont(int value) const;
     QString numberText(int value, int* width) const;
 

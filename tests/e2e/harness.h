@@ -5,202 +5,25 @@
 //
 // A test program owns one Xvfb, one session bus and the accessibility bus
 // that bus starts; each Program is a fresh copy of the binary in its own
-// directory, so save.dat and screenshots of different tests never meet.
-// Nothing outlives the test program: every process started here carries a
-// marker in its environment and is killed by it at the end, whatever path
-// the test took.
+// directory. The parts: display.h (the X server and the processes),
+// accessibility.h (the bus), screen.h (the pixels), savefile.h (save.dat),
+// program.h (the program as the player meets it).
 #ifndef MORVANE_TESTS_E2E_HARNESS_H
 #define MORVANE_TESTS_E2E_HARNESS_H
 
-#include <QByteArray>
-#include <QImage>
-#include <QList>
-#include <QProcess>
-#include <QRect>
-#include <QString>
-#include <QTemporaryDir>
+#include "accessibility.h"
+#include "program.h"
+#include "savefile.h"
+#include "screen.h"
 
-#include <functional>
-#include <memory>
-#include <optional>
+#include <QObject>
 
 namespace e2e {
 
-// The X server and the buses. start() runs before the QGuiApplication (which
-// connects to that X server); stop() runs at exit and also from a crash.
-namespace environment {
-bool start(QString* error);
-void stop();
-// Connects this process to the accessibility bus; after the application
-// object exists.
-bool connectAccessibility(QString* error);
-} // namespace environment
-
-// One object of the accessibility tree, as read at one moment.
-struct Node
-{
-    QString service;
-    QString path;
-    QString role; // AT-SPI role name: "label", "push button", "dialog", ...
-    QString name;
-    QRect extents; // screen coordinates
-    bool checked = false;
-    QList<Node> children;
-
-    // Every node below this one, depth first, this one included.
-    QList<const Node*> all() const;
-    const Node* find(const std::function<bool(const Node&)>& match) const;
-};
-
-// The values of a saved game file, read here from its bytes on their own
-// terms (84 bytes, big-endian), not through the program's code.
-struct SaveFile
-{
-    quint32 julianDay = 0;
-    quint32 msecs = 0;
-    qint32 cells[16] = {};
-    qint32 score = 0;
-    qint32 gameWon = 0;
-    qint32 gameOver = 0;
-
-    static std::optional<SaveFile> parse(const QByteArray& bytes);
-    QByteArray bytes() const;
-};
-
-// The value whose tile colour the pixel has; 0 for the empty-cell colour,
-// -1 for a colour that is no tile's.
-int tileValueOfColor(QRgb rgb);
-QRgb tileColorOf(int value);
-
-// The 16 cells as drawn in an image of the board view at origin; a cell whose
-// colour is no tile's reads -1.
-QList<int> readBoard(const QImage& image, QPoint origin, int boardWidth);
-// Whether cell (column, row) has square corners (false: rounded).
-bool squareCorners(const QImage& image, QPoint origin, int boardWidth, int column, int row);
-// The screen rectangle of the tile at (column, row) of a board view at
-// boardOnScreen.
-QRect tileRect(const QRect& boardOnScreen, int column, int row);
-
-// Whether what a program wrote to stderr holds a sanitizer report (an
-// AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer finding).
-bool sanitizerReport(const QByteArray& errors);
-
-class Program
-{
-public:
-    Program();
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    // Copies the binary into a new directory and starts it there; returns
-    // when its window is on the screen and the board has been drawn.
-    // extraEnvironment holds NAME=VALUE pairs for the program.
-    bool start(const QStringList& extraEnvironment = {});
-    QString directory() const;
-    qint64 pid() const;
-    bool running() const;
-    // Waits for the program to end by itself; false if it did not.
-    bool waitForExit(int timeoutMs, int* exitCode);
-    void kill();
-    // Everything the program wrote to stderr (sanitizer reports land here).
-    QByteArray errors();
-
-    // --- What the player sees ------------------------------------------
-    // The accessibility tree of the program, or nullopt when it is not on
-    // the bus (yet, or any more).
-    std::optional<Node> tree() const;
-    // The title bar's text, or a null string.
-    QString title() const;
-    // The one message box on the screen, if any.
-    std::optional<Node> messageBox() const;
-    // The board view, and the widget that holds it.
-    std::optional<Node> boardNode(Node* parent = nullptr) const;
-    // The board view's rectangle on the screen.
-    QRect boardRect() const;
-    // The soft keys, left to right.
-    QList<QRect> softKeys() const;
-    // The screen as shown now, or a part of it.
-    QImage grab(const QRect& area = QRect()) const;
-    // The 16 cells as shown on the screen now.
-    QList<int> shownBoard() const;
-
-    // --- What the player does ------------------------------------------
-    // Keys (X key names, e.g. "Right", "Next") to the main window.
-    void key(const QStringList& keys);
-    // Keys to whatever holds the keyboard (an open menu).
-    void keyToFocus(const QStringList& keys);
-    void click(QPoint screenPos);
-    void click(const QRect& screenRect) { click(screenRect.center()); }
-    void tapBoard(QPoint boardPos);
-    // Several taps, in this order, as fast as the X server takes them.
-    void tapBoard(const QList<QPoint>& boardPositions);
-    void leftSoftKey();
-    void midSoftKey();
-    void rightSoftKey();
-
-    // An open popup menu: its window and the centres of its entries, found
-    // from the separators drawn in it (the menus list their entries in a
-    // known order, the separators split them into known groups).
-    struct Menu
-    {
-        QRect window;
-        QList<QPoint> items; // screen positions, in menu order
-        QList<bool> checks; // a check mark drawn beside the entry
-    };
-    // Opens the main menu with the left soft key and reads it.
-    std::optional<Menu> openMainMenu();
-    // Reads a popup that is open now, given the size of each group of
-    // entries between separators.
-    std::optional<Menu> readMenu(const QList<int>& groups, const QRect& besides = QRect());
-
-    // Entries of the main menu, in menu order.
-    enum MenuItem { Screenshot, Save, Load, ResetGame, TouchSounds, Tiles, About, Exit };
-    // Chooses a main menu entry with the mouse; false when the menu did not
-    // open.
-    bool choose(MenuItem item);
-    // The same with the keyboard: down to the entry, then Return.
-    bool chooseByKeyboard(MenuItem item);
-    // Chooses "Rounded" (0) or "Rectangle" (1) in the "Tiles" submenu with
-    // the mouse; shown receives the submenu as it was before the choice.
-    bool chooseTiles(int entry, Menu* shown = nullptr);
-
-    // Waits for a message box and closes it with its button (a click);
-    // returns what it showed. shown is false when no box came.
-    struct Box
-    {
-        bool shown = false;
-        QString text; // plain text, as the box's label gives it
-        QString button;
-    };
-    Box closeMessageBox();
-    // Waits until cond holds, polling; false on timeout.
-    static bool waitFor(const std::function<bool()>& cond, int timeoutMs = 30000);
-    // Waits until the program has handled everything sent to it so far: a
-    // call through the accessibility bus is answered on its event loop.
-    void sync() const;
-
-    // The program's files.
-    QByteArray readFile(const QString& name) const;
-    bool writeFile(const QString& name, const QByteArray& bytes) const;
-    QStringList files(const QString& pattern) const;
-
-    // The program's resident memory (VmRSS), in kB; -1 when unknown.
-    qint64 residentKb() const;
-
-private:
-    QList<QRect> visibleWindows() const;
-    std::unique_ptr<QTemporaryDir> dir;
-    QProcess process;
-    QByteArray stderrText;
-    QString mainWindowId;
-    mutable QPair<QString, QString> titleLabel; // service and path, once found
-    QRect boardOnScreen;
-    QList<QRect> softKeyRects;
-};
-
-// Runs the test object inside the environment: starts it, the application
-// object, the tests, and stops everything again.
+// Runs the test object inside the environment: a private session bus (the
+// test program starts itself again inside it), the X server, the
+// application object and the accessibility bus, then the tests; and stops
+// everything again.
 int run(int argc, char** argv, QObject* tests);
 
 } // namespace e2e

@@ -70,31 +70,51 @@ class TestEndToEnd : public QObject
 
     Program program;
 
-    void choose(Program::MenuItem item) { QVERIFY2(program.choose(item), "no main menu"); }
-    void chooseByKeyboard(Program::MenuItem item)
+    // What a helper below found wrong, for the failure message at its call.
+    QString failure;
+
+    // Loads the game through the menu; true when the box said so and the
+    // title shows its score.
+    bool loadGame(const SaveFile& f)
     {
-        QVERIFY2(program.chooseByKeyboard(item), "no main menu");
-    }
-    void chooseTiles(int entry, Program::Menu* shown = nullptr)
-    {
-        QVERIFY2(program.chooseTiles(entry, shown), "no Tiles submenu");
-    }
-    void loadGame(const SaveFile& f)
-    {
-        QVERIFY(program.writeFile("save.dat", f.bytes()));
-        choose(Program::Load);
+        failure.clear();
+        if (!program.writeFile("save.dat", f.bytes())) {
+            failure = "cannot write save.dat";
+            return false;
+        }
+        if (!program.choose(Program::Load)) {
+            failure = "no main menu";
+            return false;
+        }
         const Program::Box box = program.closeMessageBox();
-        QVERIFY2(box.text.startsWith("Game Loaded!"), qPrintable(box.text));
-        QVERIFY(Program::waitFor([&] { return program.title() == titleFor(f.score); }));
+        if (!box.text.startsWith("Game Loaded!")) {
+            failure = "load said: " + box.text;
+            return false;
+        }
+        if (!Program::waitFor([&] { return program.title() == titleFor(f.score); })) {
+            failure = "title after the load: " + program.title();
+            return false;
+        }
+        return true;
     }
-    // Saves through the menu and returns what the file then holds.
-    SaveFile saveGame()
+    // Saves through the menu and returns what the file then holds; nothing
+    // when the save did not report success or left no game in the file.
+    std::optional<SaveFile> saveGame()
     {
-        program.choose(Program::Save);
+        failure.clear();
+        if (!program.choose(Program::Save)) {
+            failure = "no main menu";
+            return std::nullopt;
+        }
         const Program::Box box = program.closeMessageBox();
-        if (!box.text.startsWith("Game Saved!"))
-            qWarning("save said: %s", qPrintable(box.text));
-        return SaveFile::parse(program.readFile("save.dat")).value_or(SaveFile());
+        if (!box.text.startsWith("Game Saved!")) {
+            failure = "save said: " + box.text;
+            return std::nullopt;
+        }
+        const std::optional<SaveFile> saved = SaveFile::parse(program.readFile("save.dat"));
+        if (!saved)
+            failure = "save.dat holds no game";
+        return saved;
     }
     bool waitForBoard(const std::function<bool(const QList<int>&)>& cond)
     {
@@ -111,10 +131,11 @@ private slots:
     void cleanup()
     {
         program.kill();
+        // The program writes nothing to the console: no sanitizer report,
+        // no message of the toolkit's, nothing of its own.
         const QByteArray errors = program.errors();
-        QVERIFY2(!e2e::sanitizerReport(errors), errors.constData());
-        // The program writes nothing to the console.
-        QCOMPARE(program.readFile("cwd/stdout.txt"), QByteArray());
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        QCOMPARE(program.output(), QByteArray());
     }
 
     void startsWithANewGame();
@@ -152,6 +173,7 @@ void TestEndToEnd::startsWithANewGame()
     const QList<QRect> keys = program.softKeys();
     QCOMPARE(keys.size(), 3);
     const auto tree = program.tree();
+    QVERIFY(tree);
     QVERIFY(tree->find([](const e2e::Node& n) { return n.name == "Reset"; }));
 
     // "Touch Sounds" checked, "Rounded" checked, "Rectangle" not.
@@ -190,7 +212,7 @@ void TestEndToEnd::arrowKeys()
     QFETCH(QString, after);
     QFETCH(int, score);
 
-    loadGame(game(before));
+    QVERIFY2(loadGame(game(before)), qPrintable(failure));
     QCOMPARE(program.shownBoard(), cellsOf(before));
     program.key({ key });
     QVERIFY2(Program::waitFor([&] { return program.title() == titleFor(score); }),
@@ -199,9 +221,10 @@ void TestEndToEnd::arrowKeys()
 
     // The file holds what the screen shows.
     const QList<int> shown = program.shownBoard();
-    const SaveFile saved = saveGame();
-    QCOMPARE(cellsOf(saved), shown);
-    QCOMPARE(saved.score, score);
+    const std::optional<SaveFile> saved = saveGame();
+    QVERIFY2(saved, qPrintable(failure));
+    QCOMPARE(cellsOf(*saved), shown);
+    QCOMPARE(saved->score, score);
 }
 
 void TestEndToEnd::pageKeysStartANewGame_data()
@@ -214,7 +237,8 @@ void TestEndToEnd::pageKeysStartANewGame_data()
 void TestEndToEnd::pageKeysStartANewGame()
 {
     QFETCH(QString, key);
-    loadGame(game("2 4 8 16 / 32 64 128 256 / 512 1024 2 4 / 8 16 32 64", 500, 0, 1));
+    QVERIFY2(loadGame(game("2 4 8 16 / 32 64 128 256 / 512 1024 2 4 / 8 16 32 64", 500, 0, 1)),
+        qPrintable(failure));
     program.key({ key });
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
     QVERIFY(waitForBoard([](const QList<int>& b) {
@@ -246,7 +270,7 @@ void TestEndToEnd::taps()
     QFETCH(int, cell);
 
     const QString start = ". . . . / . 8 . . / . . . . / . . . .";
-    loadGame(game(start));
+    QVERIFY2(loadGame(game(start)), qPrintable(failure));
     QCOMPARE(program.boardRect().size(), QSize(240, 258));
     program.tapBoard(tap);
     if (cell >= 0) {
@@ -255,19 +279,23 @@ void TestEndToEnd::taps()
         QVERIFY(waitForBoard([&](const QList<int>& b) { return oneTileAdded(b, expected); }));
     } else {
         // The save comes after the tap, so the file shows what the tap did.
-        QCOMPARE(cellsOf(saveGame()), cellsOf(start));
+        const std::optional<SaveFile> saved = saveGame();
+        QVERIFY2(saved, qPrintable(failure));
+        QCOMPARE(cellsOf(*saved), cellsOf(start));
         QCOMPARE(program.shownBoard(), cellsOf(start));
     }
 }
 
 void TestEndToEnd::menuByKeyboard()
 {
-    loadGame(game("2 4 8 16 / . . . . / . . . . / 2 . . .", 300));
+    QVERIFY2(loadGame(game("2 4 8 16 / . . . . / . . . . / 2 . . .", 300)), qPrintable(failure));
 
     // "Save Game": the file holds the loaded game.
-    chooseByKeyboard(Program::Save);
+    QVERIFY2(program.chooseByKeyboard(Program::Save), "no main menu");
     QVERIFY(program.closeMessageBox().text.startsWith("Game Saved!"));
-    QCOMPARE(SaveFile::parse(program.readFile("save.dat"))->score, 300);
+    const std::optional<SaveFile> saved = SaveFile::parse(program.readFile("save.dat"));
+    QVERIFY(saved);
+    QCOMPARE(saved->score, 300);
 
     // "Tiles" > "Rectangle": right opens the submenu, down picks the second.
     QVERIFY(program.openMainMenu().has_value());
@@ -281,12 +309,12 @@ void TestEndToEnd::menuByKeyboard()
         [&] { return e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0); }));
 
     // "Reset Game".
-    chooseByKeyboard(Program::ResetGame);
+    QVERIFY2(program.chooseByKeyboard(Program::ResetGame), "no main menu");
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
     QCOMPARE(tileCount(program.shownBoard()), 2);
 
     // "Load Game" brings the saved game back.
-    chooseByKeyboard(Program::Load);
+    QVERIFY2(program.chooseByKeyboard(Program::Load), "no main menu");
     QVERIFY(program.closeMessageBox().text.startsWith("Game Loaded!"));
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(300); }));
     QCOMPARE(program.shownBoard(), cellsOf("2 4 8 16 / . . . . / . . . . / 2 . . ."));
@@ -296,7 +324,7 @@ void TestEndToEnd::saveWritesTheShownGame()
 {
     program.key({ "Left", "Up", "Right", "Down", "Left", "Up" });
     program.sync();
-    choose(Program::Save);
+    QVERIFY2(program.choose(Program::Save), "no main menu");
     const Program::Box box = program.closeMessageBox();
     QVERIFY2(box.text.startsWith("Game Saved!"), qPrintable(box.text));
     QVERIFY2(box.text.contains("State on:"), qPrintable(box.text));
@@ -322,29 +350,30 @@ void TestEndToEnd::loadRestoresTheSavedGame()
 {
     program.key({ "Left", "Down", "Right", "Up", "Left", "Down", "Right" });
     program.sync();
-    const SaveFile first = saveGame();
+    const std::optional<SaveFile> first = saveGame();
+    QVERIFY2(first, qPrintable(failure));
     const QByteArray firstBytes = program.readFile("save.dat");
     const QList<int> shown = program.shownBoard();
-    QCOMPARE(cellsOf(first), shown);
+    QCOMPARE(cellsOf(*first), shown);
 
     program.key({ "Next" });
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
 
-    choose(Program::Load);
+    QVERIFY2(program.choose(Program::Load), "no main menu");
     const Program::Box box = program.closeMessageBox();
     QVERIFY2(box.text.startsWith("Game Loaded!"), qPrintable(box.text));
-    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(first.score); }));
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(first->score); }));
     QCOMPARE(program.shownBoard(), shown);
 
     // Saved again, the game is the same to the byte; only the time differs.
-    saveGame();
+    QVERIFY2(saveGame(), qPrintable(failure));
     QCOMPARE(program.readFile("save.dat").mid(8), firstBytes.mid(8));
 }
 
 void TestEndToEnd::loadWithoutAFileReportsIt()
 {
     const QList<int> before = program.shownBoard();
-    choose(Program::Load);
+    QVERIFY2(program.choose(Program::Load), "no main menu");
     const Program::Box box = program.closeMessageBox();
     QCOMPARE(box.text.simplified(), QString("Load Error! Cannot find save.dat file."));
     QCOMPARE(program.shownBoard(), before);
@@ -366,7 +395,7 @@ void TestEndToEnd::loadedEndStatesShowTheirMessage()
     QFETCH(int, won);
     QFETCH(int, over);
     const QString cells = "2048 2 . . / . . . . / . . . . / . . . 4";
-    loadGame(game(cells, 20000, won, over));
+    QVERIFY2(loadGame(game(cells, 20000, won, over)), qPrintable(failure));
     // The overlay: grey dots over the board and the dark red message.
     const QImage shot = program.grab(program.boardRect());
     int grey = 0, red = 0;
@@ -383,7 +412,9 @@ void TestEndToEnd::loadedEndStatesShowTheirMessage()
 
     // Only a new game gets out of it: the arrows leave it as it is.
     program.key({ "Left", "Down" });
-    QCOMPARE(cellsOf(saveGame()), cellsOf(cells));
+    const std::optional<SaveFile> saved = saveGame();
+    QVERIFY2(saved, qPrintable(failure));
+    QCOMPARE(cellsOf(*saved), cellsOf(cells));
     program.key({ "Prior" });
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
     QCOMPARE(tileCount(program.shownBoard()), 2);
@@ -394,7 +425,7 @@ void TestEndToEnd::screenshotIsAPngOfTheBoard()
     program.key({ "Left", "Up", "Left" });
     program.sync();
     const QList<int> shown = program.shownBoard();
-    choose(Program::Screenshot);
+    QVERIFY2(program.choose(Program::Screenshot), "no main menu");
     const Program::Box box = program.closeMessageBox();
     QVERIFY2(box.text.startsWith("Saved!"), qPrintable(box.text));
 
@@ -418,7 +449,8 @@ void TestEndToEnd::screenshotIsAPngOfTheBoard()
 
 void TestEndToEnd::tileShapes()
 {
-    loadGame(game("2 4 8 16 / 32 64 128 256 / 512 1024 2048 . / . . . 2"));
+    QVERIFY2(loadGame(game("2 4 8 16 / 32 64 128 256 / 512 1024 2048 . / . . . 2")),
+        qPrintable(failure));
     const auto square = [this] {
         const QImage shot = program.grab(program.boardRect());
         int n = 0;
@@ -431,21 +463,21 @@ void TestEndToEnd::tileShapes()
     QCOMPARE(square(), 0);
 
     Program::Menu tiles;
-    chooseTiles(1, &tiles);
+    QVERIFY2(program.chooseTiles(1, &tiles), "no Tiles submenu");
     QCOMPARE(tiles.checks, QList<bool>({ true, false }));
     QVERIFY(Program::waitFor([&] { return square() == 16; }));
     // The shape only: same cells, same colours.
     QCOMPARE(program.shownBoard(), cellsOf("2 4 8 16 / 32 64 128 256 / 512 1024 2048 . / . . . 2"));
 
-    chooseTiles(1, &tiles);
+    QVERIFY2(program.chooseTiles(1, &tiles), "no Tiles submenu");
     QCOMPARE(tiles.checks, QList<bool>({ false, true }));
     program.sync();
     QCOMPARE(square(), 16);
 
-    chooseTiles(0, &tiles);
+    QVERIFY2(program.chooseTiles(0, &tiles), "no Tiles submenu");
     QCOMPARE(tiles.checks, QList<bool>({ false, true }));
     QVERIFY(Program::waitFor([&] { return square() == 0; }));
-    chooseTiles(0, &tiles);
+    QVERIFY2(program.chooseTiles(0, &tiles), "no Tiles submenu");
     QCOMPARE(tiles.checks, QList<bool>({ true, false }));
     program.keyToFocus({ "Escape" });
 }
@@ -461,7 +493,7 @@ void TestEndToEnd::touchSoundsToggles()
         QVERIFY(Program::waitFor([&] { return program.tree().has_value(); }));
     }
     // The board still takes the keys.
-    loadGame(game("2 2 . . / . . . . / . . . . / . . . ."));
+    QVERIFY2(loadGame(game("2 2 . . / . . . . / . . . . / . . . .")), qPrintable(failure));
     program.key({ "Left" });
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(4); }));
 }
@@ -469,7 +501,7 @@ void TestEndToEnd::touchSoundsToggles()
 void TestEndToEnd::aboutBox()
 {
     for (int i = 0; i < 2; ++i) {
-        choose(Program::About);
+        QVERIFY2(program.choose(Program::About), "no main menu");
         const Program::Box box = program.closeMessageBox();
         QVERIFY2(box.text.startsWith("About Morvane"), qPrintable(box.text));
         QVERIFY2(
@@ -482,7 +514,8 @@ void TestEndToEnd::aboutBox()
 
 void TestEndToEnd::middleSoftKeyResets()
 {
-    loadGame(game("2 4 8 16 / 32 64 128 256 / 512 1024 2 4 / 8 16 32 64", 4000, 0, 1));
+    QVERIFY2(loadGame(game("2 4 8 16 / 32 64 128 256 / 512 1024 2 4 / 8 16 32 64", 4000, 0, 1)),
+        qPrintable(failure));
     program.midSoftKey();
     QVERIFY(Program::waitFor([&] { return program.title() == titleFor(0); }));
     QVERIFY(waitForBoard([](const QList<int>& b) { return tileCount(b) == 2; }));
@@ -503,9 +536,9 @@ void TestEndToEnd::exits()
     if (how == "soft key")
         program.rightSoftKey();
     else if (how == "mouse")
-        choose(Program::Exit);
+        QVERIFY2(program.choose(Program::Exit), "no main menu");
     else
-        chooseByKeyboard(Program::Exit);
+        QVERIFY2(program.chooseByKeyboard(Program::Exit), "no main menu");
     int code = -1;
     QVERIFY2(program.waitForExit(30000, &code), "the program is still running");
     QCOMPARE(code, 0);

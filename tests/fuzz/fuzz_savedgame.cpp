@@ -4,7 +4,7 @@
 // an edited or damaged save.dat.
 #include "game.h"
 #include "phonekeys.h"
-#include "savedgame.h"
+#include "savedgameformat.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -70,11 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The load message shows the stored date and time, valid or not.
     (void)fromBytes.savedAt.toString();
 
-    for (int i = 0; i < 16; ++i)
-        board[i] = fromBytes.cells[i];
-    score = fromBytes.score;
-    gameWon = fromBytes.gameWon;
-    gameOver = fromBytes.gameOver;
+    restoreGameState(fromBytes);
 
     // New tiles follow the input, not the clock.
     std::srand(unsigned(size));

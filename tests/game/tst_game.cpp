@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <climits>
 
 using testing::boardText;
@@ -417,45 +418,50 @@ void TestGame::turns_data()
     QTest::addColumn<int>("scoreAfter");
     QTest::addColumn<int>("wonAfter");
     QTest::addColumn<int>("overAfter");
+    QTest::addColumn<int>("draws");
 
     const QString stuck = "2 4 2 4 / 4 2 4 2 / 2 4 2 4 / 4 2 4 2";
     const QString open = "2 . . . / . . . . / . . . . / . . . .";
 
+    // Every turn starts from a score of 36.
+
     QTest::newRow("unbound key on a stuck board ends the game")
-        << stuck << 0 << 0 << int(Unbound) << stuck << 0 << 0 << 1;
+        << stuck << 0 << 0 << int(Unbound) << stuck << 36 << 0 << 1 << 0;
     QTest::newRow("move key on a stuck board ends it and moves nothing")
-        << stuck << 0 << 0 << int(Left) << stuck << 0 << 0 << 1;
+        << stuck << 0 << 0 << int(Left) << stuck << 36 << 0 << 1 << 0;
     QTest::newRow("unbound key on a live board changes nothing")
-        << open << 0 << 0 << int(Unbound) << open << 0 << 0 << 0;
+        << open << 0 << 0 << int(Unbound) << open << 36 << 0 << 0 << 0;
     QTest::newRow("last tile fills the board and ends the game")
         << "2 4 2 4 / 4 2 4 2 / 2 4 2 8 / . 16 32 64" << 0 << 0 << int(Left)
-        << "2 4 2 4 / 4 2 4 2 / 2 4 2 8 / 16 32 64 2" << 0 << 0 << 1;
+        << "2 4 2 4 / 4 2 4 2 / 2 4 2 8 / 16 32 64 2" << 36 << 0 << 1 << 2;
     QTest::newRow("1024 + 1024 wins")
         << "1024 1024 . . / . . . . / . . . . / . . . ." << 0 << 0 << int(Left)
-        << "2048 2 . . / . . . . / . . . . / . . . ." << 2048 << 1 << 0;
+        << "2048 2 . . / . . . . / . . . . / . . . ." << 2084 << 1 << 0 << 2;
     QTest::newRow("2048 + 2048 does not win")
         << "2048 2048 . . / . . . . / . . . . / . . . ." << 0 << 0 << int(Left)
-        << "4096 2 . . / . . . . / . . . . / . . . ." << 4096 << 0 << 0;
+        << "4096 2 . . / . . . . / . . . . / . . . ." << 4132 << 0 << 0 << 2;
     QTest::newRow("winning move onto a stuck board sets only gameWon")
         << "1024 1024 4 8 / 4 8 16 32 / 8 16 32 64 / 16 32 64 128" << 0 << 0 << int(Left)
-        << "2048 4 8 2 / 4 8 16 32 / 8 16 32 64 / 16 32 64 128" << 2048 << 1 << 0;
+        << "2048 4 8 2 / 4 8 16 32 / 8 16 32 64 / 16 32 64 128" << 2084 << 1 << 0 << 2;
     QTest::newRow("won: a move key is ignored")
         << "2 2 . . / . . . . / . . . . / . . . ." << 1 << 0 << int(Left)
-        << "2 2 . . / . . . . / . . . . / . . . ." << 0 << 1 << 0;
+        << "2 2 . . / . . . . / . . . . / . . . ." << 36 << 1 << 0 << 0;
     QTest::newRow("won on a stuck board: gameOver follows, nothing moves")
-        << stuck << 1 << 0 << int(Right) << stuck << 0 << 1 << 1;
+        << stuck << 1 << 0 << int(Right) << stuck << 36 << 1 << 1 << 0;
     QTest::newRow("won as any non-zero value blocks")
         << "2 2 . . / . . . . / . . . . / . . . ." << -5 << 0 << int(Left)
-        << "2 2 . . / . . . . / . . . . / . . . ." << 0 << -5 << 0;
+        << "2 2 . . / . . . . / . . . . / . . . ." << 36 << -5 << 0 << 0;
     QTest::newRow("over on a live board blocks")
         << "2 2 . . / . . . . / . . . . / . . . ." << 0 << 1 << int(Left)
-        << "2 2 . . / . . . . / . . . . / . . . ." << 0 << 0 << 1;
+        << "2 2 . . / . . . . / . . . . / . . . ." << 36 << 0 << 1 << 0;
     QTest::newRow("over as any non-zero value blocks")
         << "2 2 . . / . . . . / . . . . / . . . ." << 0 << 42 << int(Down)
-        << "2 2 . . / . . . . / . . . . / . . . ." << 0 << 0 << 42;
+        << "2 2 . . / . . . . / . . . . / . . . ." << 36 << 0 << 42 << 0;
+    // A game that a new game cannot give back: the reset's own four draws
+    // place the new tiles (cells 1 and 5, both 2).
     QTest::newRow("reset while playing")
-        << "2 2 . . / . . . . / . . . . / . . . ." << 0 << 0 << int(Reset)
-        << "2 2 . . / . . . . / . . . . / . . . ." << 0 << 0 << 0;
+        << "4 8 . . / . 16 . . / . . . . / . . . 2" << 0 << 0 << int(Reset)
+        << ". 2 . . / . 2 . . / . . . . / . . . ." << 0 << 0 << 0 << 4;
 }
 
 void TestGame::turns()
@@ -468,16 +474,20 @@ void TestGame::turns()
     QFETCH(int, scoreAfter);
     QFETCH(int, wonAfter);
     QFETCH(int, overAfter);
+    QFETCH(int, draws);
 
     setBoard(before);
+    score = 36;
     gameWon = wonBefore;
     gameOver = overBefore;
-    ScriptedRandom::use({ 0, 0, 0, 0 });
+    // A new tile takes two draws, 0 and 0; a new game four, 10, 20, 30, 40.
+    ScriptedRandom::use(key == Reset ? QList<int> { 10, 20, 30, 40 } : QList<int> { 0, 0 });
     processKey(key);
     QCOMPARE(boardText(), canonical(after));
     QCOMPARE(score, scoreAfter);
     QCOMPARE(gameWon, wonAfter);
     QCOMPARE(gameOver, overAfter);
+    QCOMPARE(ScriptedRandom::draws(), draws);
 }
 
 void TestGame::resetWorksInEveryState_data()
@@ -537,7 +547,8 @@ void TestGame::extremeValuesWrapAround()
 }
 
 // Whole games from the first tile to the end, with the program's rand, and
-// what must hold after every turn.
+// what must hold after every turn. Random keys rarely win; the wins are the
+// turns table's, this is about long play ending as it should.
 void TestGame::wholeGamesPlayByKeys()
 {
     gameRandom = std::rand;
@@ -545,44 +556,49 @@ void TestGame::wholeGamesPlayByKeys()
     const int keys[] = { Left, Down, Right, Down, Up, Unbound };
     int games = 0;
     int turns = 0;
-    int wins = 0;
+    int changingMoves = 0;
+    int highest = 0;
     processKey(Reset);
     QCOMPARE(tileCount(), 2);
-    while (games < 20) {
+    // Bounded, so that a game that never ends fails instead of hanging.
+    while (games < 20 && turns < 100000) {
         int before[16];
         std::copy(board, board + 16, before);
         const int scoreBefore = score;
         const int key = keys[std::rand() % 6];
-        const int wasOver = gameOver;
         processKey(key);
         ++turns;
 
         const bool changed = !std::equal(board, board + 16, before);
-        int merges = 0;
-        for (int v : board)
+        for (int v : board) {
             QVERIFY2(isTileValue(v), qPrintable(boardText()));
-        if (wasOver) {
-            QVERIFY(!changed);
-        } else if (changed) {
+            highest = std::max(highest, v);
+        }
+        if (changed) {
             // One new tile per changing move, after the merges.
+            ++changingMoves;
             const int countBefore
                 = int(std::count_if(before, before + 16, [](int v) { return v; }));
-            merges = countBefore + 1 - tileCount();
+            const int merges = countBefore + 1 - tileCount();
             QVERIFY(merges >= 0);
             QCOMPARE(score > scoreBefore, merges > 0);
         } else {
             QCOMPARE(score, scoreBefore);
         }
-        QCOMPARE(gameOver, gameWon ? gameOver : (::canMove() ? 0 : 1));
+        // A winning move leaves gameOver clear; otherwise it follows the board.
+        QCOMPARE(gameOver, gameWon != 0 ? 0 : (::canMove() ? 0 : 1));
         if (gameWon || gameOver) {
-            wins += gameWon != 0;
             ++games;
             processKey(Reset);
             QCOMPARE(tileCount(), 2);
             QCOMPARE(score, 0);
         }
     }
-    QVERIFY(turns > 20 * 20);
+    QCOMPARE(games, 20);
+    // The games were played, not merely started and stopped: most turns moved
+    // something, and merges built tiles far above the first ones.
+    QVERIFY2(changingMoves > turns / 2, qPrintable(QString::number(changingMoves)));
+    QVERIFY2(highest >= 128, qPrintable(QString::number(highest)));
 }
 
 QTEST_APPLESS_MAIN(TestGame)

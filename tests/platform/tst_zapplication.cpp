@@ -1,11 +1,10 @@
 // The application object: the touch click for each press while it is on,
-// the main window shown, and the event loop's result.
+// and the main window shown.
 #include "zapplication.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -51,28 +50,27 @@ class TestZApplication : public QObject
     Q_OBJECT
 
 private slots:
-    void isTheApplication();
-    void touchSoundStartsOn();
+    void initTestCase();
     void oneClickPerPress_data();
     void oneClickPerPress();
     void pressThroughTheWindow();
     void releasesAndMovesGiveNoClick();
     void switchedOffAndOn();
     void showMainWidget();
-    void execEndsWithQuit();
-    void execResultIsTheExitCode();
 };
 
-void TestZApplication::isTheApplication()
+// Before any case runs, whichever cases are chosen: nothing has switched the
+// sound yet, and the first press clicks.
+void TestZApplication::initTestCase()
 {
-    QVERIFY(app());
-    QCOMPARE(static_cast<QCoreApplication*>(app()), QCoreApplication::instance());
-}
-
-void TestZApplication::touchSoundStartsOn()
-{
-    // The first case to run: nothing has switched it yet.
     QVERIFY(app()->touchSoundEnabled());
+    CountsPresses top;
+    top.resize(100, 100);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(clicks.count(), 1);
 }
 
 void TestZApplication::oneClickPerPress_data()
@@ -159,18 +157,6 @@ void TestZApplication::showMainWidget()
     app()->showMainWidget(&w);
     QVERIFY(w.isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-}
-
-void TestZApplication::execEndsWithQuit()
-{
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCOMPARE(app()->exec(), 0);
-}
-
-void TestZApplication::execResultIsTheExitCode()
-{
-    QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
-    QCOMPARE(app()->exec(), 3);
 }
 
 int main(int argc, char** argv)

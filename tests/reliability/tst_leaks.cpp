@@ -27,35 +27,41 @@ void TestLeaks::everyCommandManyTimes()
     QVERIFY(program.start({ "ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=" }));
 
     int boxes = 0;
+    // A command and the box it shows, which must say what is expected; what
+    // it said instead is kept for the failure message.
+    QString said;
     const auto command = [&](Program::MenuItem item, const char* expected) {
-        QVERIFY(program.choose(item));
-        const Program::Box box = program.closeMessageBox();
-        QVERIFY2(box.text.contains(QLatin1String(expected)), qPrintable(box.text));
+        said = QStringLiteral("(no menu)");
+        if (!program.choose(item))
+            return false;
+        said = program.closeMessageBox().text;
         ++boxes;
+        return said.contains(QLatin1String(expected));
     };
 
     for (int round = 0; round < rounds; ++round) {
         program.key({ "Left", "Up", "Right", "Down", "Next", "Left", "Prior", "a" });
         for (const QPoint tap : { QPoint(120, 10), QPoint(10, 129), QPoint(120, 129) })
             program.tapBoard(tap);
-        command(Program::Save, "Game Saved!");
-        command(Program::Load, "Game Loaded!");
-        command(Program::About, "About Morvane");
+        QVERIFY2(command(Program::Save, "Game Saved!"), qPrintable(said));
+        QVERIFY2(command(Program::Load, "Game Loaded!"), qPrintable(said));
+        QVERIFY2(command(Program::About, "About Morvane"), qPrintable(said));
         QVERIFY(program.choose(Program::ResetGame));
         QVERIFY(program.choose(Program::TouchSounds));
         QVERIFY(program.chooseTiles(round % 2));
         program.midSoftKey();
         if (round % 4 == 0) {
-            command(Program::Screenshot, "Saved!");
+            QVERIFY2(command(Program::Screenshot, "Saved!"), qPrintable(said));
             // A load of no file, and a save that cannot be written (a
             // directory stands where the file would go).
             QVERIFY(QFile::remove(program.directory() + "/save.dat"));
-            command(Program::Load, "Load Error!");
+            QVERIFY2(command(Program::Load, "Load Error!"), qPrintable(said));
             QVERIFY(QDir().mkdir(program.directory() + "/save.dat"));
-            command(Program::Save, "Save Error!");
+            QVERIFY2(command(Program::Save, "Save Error!"), qPrintable(said));
             QVERIFY(QDir().rmdir(program.directory() + "/save.dat"));
         }
-        QVERIFY(!e2e::sanitizerReport(program.errors()));
+        const QByteArray errors = program.errors();
+        QVERIFY2(errors.isEmpty(), errors.constData());
     }
 
     // Every box was deleted, not only hidden: the program has no window
@@ -67,8 +73,10 @@ void TestLeaks::everyCommandManyTimes()
     QVERIFY(program.choose(Program::Exit));
     int code = -1;
     QVERIFY(program.waitForExit(60000, &code));
+    // Nothing on the console: no leak report, nothing else either.
     const QByteArray errors = program.errors();
-    QVERIFY2(!e2e::sanitizerReport(errors), errors.constData());
+    QVERIFY2(errors.isEmpty(), errors.constData());
+    QCOMPARE(program.output(), QByteArray());
     QCOMPARE(code, 0);
     qInfo("%d rounds, %d message boxes, no leak reported", rounds, boxes);
 }

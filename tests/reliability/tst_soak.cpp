@@ -115,7 +115,8 @@ void TestSoak::randomInputs()
     QVERIFY(program.waitForExit(60000, &code));
     QCOMPARE(code, 0);
     const QByteArray errors = program.errors();
-    QVERIFY2(!e2e::sanitizerReport(errors), errors.constData());
+    QVERIFY2(errors.isEmpty(), errors.constData());
+    QCOMPARE(program.output(), QByteArray());
 }
 
 MORVANE_E2E_MAIN(TestSoak)

@@ -2,15 +2,13 @@
 // view with their message boxes and what they leave on disk.
 #include "commandfixture.h"
 #include "game.h"
-#include "mainwidget.h"
 #include "messagebox.h"
-#include "savedgame.h"
+#include "savedgameformat.h"
 #include "widget.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -194,7 +192,6 @@ private slots:
 
     // The commands.
     void saveThenLoadRestores();
-    void titleFollowsLoad();
     void savedFileHoldsTheFields();
     void loadHandMadeFile_data();
     void loadHandMadeFile();
@@ -386,27 +383,6 @@ void TestSavedGame::saveThenLoadRestores()
     // which the title bar shows.
     QTRY_VERIFY(!announced.isEmpty());
     QCOMPARE(announced.last().at(0).toInt(), 1234);
-}
-
-void TestSavedGame::titleFollowsLoad()
-{
-    // In the main window: the title bar shows the loaded score once the
-    // load's paint has announced it.
-    MainWidget window;
-    auto* board = window.findChild<Widget*>();
-    auto* title = qobject_cast<QLabel*>(window.getTitleBarWidget());
-    QVERIFY(board && title);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-    setGameState(playedState);
-    QCOMPARE(closingBoxes([board] { board->save(); }).boxes, 1);
-    board->reset();
-    QTRY_COMPARE(title->text(), QStringLiteral(" Morvane | Score: 0 "));
-
-    QCOMPARE(closingBoxes([board] { board->load(); }).boxes, 1);
-    QCOMPARE(gameState(), playedState);
-    QTRY_COMPARE(title->text(), QStringLiteral(" Morvane | Score: 1234 "));
 }
 
 void TestSavedGame::savedFileHoldsTheFields()

@@ -122,18 +122,22 @@ void TestScreenshot::shotAfterDelay()
     const QColor later(0xc0, 0x40, 0x80);
 
     const qint64 before = now();
+    QStringList atCommand;
+    bool boxAtCommand = true;
     const BoxReport seen = closingBoxes(
         [&] {
             view->screenShotTimer();
-            // Nothing at the command itself: the picture is of the screen as
-            // it is when the timer fires, its size then included.
-            QVERIFY(entries(dir).isEmpty());
-            QVERIFY(!QApplication::activeModalWidget());
+            atCommand = entries(dir);
+            boxAtCommand = QApplication::activeModalWidget() != nullptr;
             paintScreen(later);
             screen->resize(240, 300);
         },
         1);
     const qint64 after = now();
+    // Nothing at the command itself: the picture is of the screen as it is
+    // when the timer fires, its size then included.
+    QCOMPARE(atCommand, QStringList());
+    QVERIFY(!boxAtCommand);
     QCOMPARE(seen.boxes, 1);
 
     // One PNG, named by the time in plain decimal seconds.

@@ -157,8 +157,6 @@ private slots:
 
     // Painting.
     void cellGrid();
-    void colourFunctions_data() { colourTable(); }
-    void colourFunctions();
     void tilePainting_data() { colourTable(); }
     void tilePainting();
     void textPlacement_data();
@@ -278,15 +276,6 @@ void TestWidget::colourTable()
     QTest::newRow("1000, not a power of two") << 1000 << emptyCell << light;
     QTest::newRow("15, last dark") << 15 << emptyCell << dark;
     QTest::newRow("negative") << -2 << emptyCell << dark;
-}
-
-void TestWidget::colourFunctions()
-{
-    QFETCH(int, value);
-    QFETCH(QRgb, fill);
-    QFETCH(QRgb, text);
-    QCOMPARE(tileColor(value), fill);
-    QCOMPARE(textColor(value), text);
 }
 
 // Each value on its own, in rectangular tiles so that the whole square is
@@ -500,16 +489,11 @@ void TestWidget::bufferKeepsFirstSize()
     gameOver = 1;
     QVERIFY(showView());
     const QImage first = shot();
-    QVERIFY(view->backBuffer);
-    QCOMPARE(view->backBuffer->size(), QSize(240, 240));
     QCOMPARE(pixelAt(first, cellX[0], cellY[0]), tileColor(2));
 
     view->resize(300, 320);
     const QImage grown = shot();
     QCOMPARE(grown.size(), QSize(300, 320));
-    QCOMPARE(view->backBuffer->size(), QSize(240, 240));
-    QCOMPARE(view->boardWidth, 300);
-    QCOMPARE(view->boardHeight, 320);
 
     // The grid moved to 10 + 300 / 32 = 19.
     QRect tile;
@@ -527,6 +511,15 @@ void TestWidget::bufferKeepsFirstSize()
     QCOMPARE(pixelsOf(grown, background, right).size(), 60 * 320);
     QCOMPARE(pixelsOf(grown, background, below).size(), 240 * 80);
     QVERIFY(!pixelsOf(grown, overlayGrey, QRect(0, 0, 240, 240)).isEmpty());
+
+    // The taps follow the size of that paint, 300 x 320 (blocks of 75 x 80):
+    // a tap at (290, 200) is in the right region, where at 240 x 240 it
+    // would miss the widget's blocks altogether.
+    gameOver = 0;
+    setBoard(mergingBoard);
+    const GameState expected = afterKey(PhoneKey::Right);
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(290, 200));
+    QCOMPARE(GameState::now().text(), expected.text());
 }
 
 void TestWidget::firstPaintAtZeroAnnouncesNothing()

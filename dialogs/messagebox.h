@@ -1,8 +1,8 @@
 // What every command that reports to the player shares: a one-button message
 // box, the system icons, and the directory that holds every file the program
 // touches.
-#ifndef MORVANE_SHELL_MESSAGEBOX_H
-#define MORVANE_SHELL_MESSAGEBOX_H
+#ifndef MORVANE_DIALOGS_MESSAGEBOX_H
+#define MORVANE_DIALOGS_MESSAGEBOX_H
 
 #include <QPixmap>
 #include <QString>

@@ -9,10 +9,11 @@
 //   offset 76  won flag (signed)
 //   offset 80  over flag (signed)
 //
-// No header, magic number or checksum. Qt Core only, with no widget or
-// application object needed, so that any code can decode untrusted bytes.
-#ifndef MORVANE_VIEW_SAVEDGAME_H
-#define MORVANE_VIEW_SAVEDGAME_H
+// No header, magic number or checksum. Qt Core and the game core only, with no
+// widget or application object needed, so that any code can decode untrusted
+// bytes.
+#ifndef MORVANE_VIEW_SAVEDGAMEFORMAT_H
+#define MORVANE_VIEW_SAVEDGAMEFORMAT_H
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -48,5 +49,10 @@ bool writeSavedGame(QIODevice& device, const SavedGame& game);
 // Reads up to 84 bytes from the device and decodes them as decodeSavedGame
 // does: false, with game untouched, when fewer could be read.
 bool readSavedGame(QIODevice& device, SavedGame& game);
+
+// The game core's state (cells, score, flags) as a record saved at savedAt,
+// and back: the one place where the two are copied into each other.
+SavedGame recordGameState(const QDateTime& savedAt);
+void restoreGameState(const SavedGame& game);
 
 #endif

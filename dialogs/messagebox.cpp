@@ -1,3 +1,4 @@
+// The reporting helpers: message boxes, system icons, the application directory.
 #include "messagebox.h"
 
 #include "resiconreader.h"

@@ -1,0 +1,444 @@
+// The program under test in an end-to-end run (see program.h).
+#include "program.h"
+
+#include "display.h"
+#include "screen.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace e2e {
+
+Program::Program() = default;
+
+Program::~Program()
+{
+    kill();
+}
+
+bool Program::start(const QStringList& extraEnvironment)
+{
+    const QString binary = qEnvironmentVariable("MORVANE_E2E_BINARY");
+    titleLabel = {};
+    boardOnScreen = QRect();
+    softKeyRects.clear();
+    dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
+    if (binary.isEmpty() || !dir->isValid())
+        return false;
+    const QString copy = dir->filePath(QStringLiteral("morvane"));
+    if (!QFile::copy(binary, copy))
+        return false;
+    QFile::setPermissions(copy, QFile::permissions(binary));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the program picks its own platform
+    // Qt shows its widgets to the accessibility bus when asked to.
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    for (const QString& pair : extraEnvironment) {
+        const int eq = pair.indexOf('=');
+        env.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    process.setProcessEnvironment(env);
+    // The working directory is elsewhere: the program's files must land
+    // beside the executable, not in the current directory.
+    const QString elsewhere = dir->filePath(QStringLiteral("cwd"));
+    QDir().mkpath(elsewhere);
+    process.setWorkingDirectory(elsewhere);
+    process.setStandardOutputFile(dir->filePath(QStringLiteral("cwd/stdout.txt")));
+    process.setStandardErrorFile(dir->filePath(QStringLiteral("cwd/stderr.txt")));
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.start(copy, {});
+    if (!process.waitForStarted(20000))
+        return false;
+
+    const bool ready = waitFor(
+        [this] {
+            if (!running())
+                return true;
+            const QList<QRect> windows = visibleWindows();
+            if (windows.isEmpty() || title().isNull())
+                return false;
+            const QRect board = boardRect();
+            if (board.isEmpty())
+                return false;
+            // Drawn: the board's background shows between the tiles.
+            const QImage shot = grab(board);
+            return (shot.pixel(2, 2) & 0xFFFFFF) == boardBackground;
+        },
+        60000);
+    if (!ready || !running())
+        return false;
+    const QList<display::Window> windows = display::windowsOf(pid());
+    if (windows.isEmpty())
+        return false;
+    mainWindowId = QString::number(windows.first().id);
+    return true;
+}
+
+QString Program::directory() const
+{
+    return dir ? dir->path() : QString();
+}
+
+qint64 Program::pid() const
+{
+    return process.processId();
+}
+
+bool Program::running() const
+{
+    return process.state() == QProcess::Running;
+}
+
+bool Program::waitForExit(int timeoutMs, int* exitCode)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (running() && !deadline.hasExpired())
+        process.waitForFinished(100);
+    if (running())
+        return false;
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return true;
+}
+
+void Program::kill()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+}
+
+QByteArray Program::errors() const
+{
+    return readFile(QStringLiteral("cwd/stderr.txt"));
+}
+
+QByteArray Program::output() const
+{
+    return readFile(QStringLiteral("cwd/stdout.txt"));
+}
+
+std::optional<Node> Program::tree() const
+{
+    if (!running())
+        return std::nullopt;
+    return accessibility::tree(pid());
+}
+
+QString Program::title() const
+{
+    // The label stays the same object for the program's life: once found,
+    // only its text is asked for.
+    if (!titleLabel.first.isEmpty() && running()) {
+        const QString name = accessibility::nameOf(titleLabel.first, titleLabel.second);
+        if (!name.isNull())
+            return name;
+    }
+    const std::optional<Node> t = tree();
+    if (!t)
+        return QString();
+    // The title bar is the label along the top edge of the main window.
+    const Node* label = t->find([](const Node& n) {
+        return n.role == QLatin1String("label") && n.extents.top() == 0 && n.extents.width() > 100;
+    });
+    if (!label)
+        return QString();
+    titleLabel = { label->service, label->path };
+    return label->name;
+}
+
+std::optional<Node> Program::messageBox() const
+{
+    const std::optional<Node> t = tree();
+    if (!t)
+        return std::nullopt;
+    for (const Node& window : t->children) {
+        if (window.role == QLatin1String("dialog") && !window.extents.isEmpty())
+            return window;
+    }
+    return std::nullopt;
+}
+
+std::optional<Node> Program::boardNode(Node* parent) const
+{
+    const std::optional<Node> t = tree();
+    if (!t || t->children.isEmpty())
+        return std::nullopt;
+    // The board view is the deepest widget under the main window's centre.
+    const Node* window = &t->children.first();
+    const QPoint centre = window->extents.center();
+    const Node* up = nullptr;
+    const Node* at = window;
+    for (;;) {
+        const Node* next = nullptr;
+        for (const Node& c : at->children) {
+            if (c.extents.contains(centre))
+                next = &c;
+        }
+        if (!next)
+            break;
+        up = at;
+        at = next;
+    }
+    if (parent && up)
+        *parent = *up;
+    return *at;
+}
+
+QRect Program::boardRect() const
+{
+    const std::optional<Node> board = boardNode();
+    return board ? board->extents : QRect();
+}
+
+QList<QRect> Program::softKeys() const
+{
+    QList<QRect> keys;
+    const std::optional<Node> t = tree();
+    if (!t || t->children.isEmpty())
+        return keys;
+    for (const Node* n : t->children.first().all()) {
+        if (n->role == QLatin1String("push button"))
+            keys.append(n->extents);
+    }
+    std::sort(
+        keys.begin(), keys.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    return keys;
+}
+
+QImage Program::grab(const QRect& area) const
+{
+    return display::grab(area);
+}
+
+QList<int> Program::shownBoard() const
+{
+    const QRect board = boardRect();
+    return readBoard(grab(board), QPoint(0, 0), board.width());
+}
+
+void Program::key(const QStringList& keys)
+{
+    display::xdotool({ "windowfocus", "--sync", mainWindowId });
+    keyToFocus(keys);
+}
+
+void Program::keyToFocus(const QStringList& keys)
+{
+    display::xdotool(QStringList { "key", "--delay", "5" } + keys);
+}
+
+void Program::click(QPoint p)
+{
+    // One command, so that the click follows the move; no --sync, which
+    // waits for ever when the pointer is already there.
+    display::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1" });
+}
+
+// The window never moves nor changes its layout: the board and the soft
+// keys are looked up once.
+void Program::tapBoard(QPoint boardPos)
+{
+    tapBoard(QList<QPoint> { boardPos });
+}
+
+void Program::tapBoard(const QList<QPoint>& boardPositions)
+{
+    if (boardOnScreen.isEmpty())
+        boardOnScreen = boardRect();
+    QStringList args;
+    for (const QPoint& p : boardPositions) {
+        const QPoint at = boardOnScreen.topLeft() + p;
+        args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "click"
+             << "1";
+    }
+    display::xdotool(args);
+}
+
+void Program::leftSoftKey()
+{
+    if (softKeyRects.size() != 3)
+        softKeyRects = softKeys();
+    click(softKeyRects.value(0));
+}
+
+void Program::midSoftKey()
+{
+    if (softKeyRects.size() != 3)
+        softKeyRects = softKeys();
+    click(softKeyRects.value(1));
+}
+
+void Program::rightSoftKey()
+{
+    if (softKeyRects.size() != 3)
+        softKeyRects = softKeys();
+    click(softKeyRects.value(2));
+}
+
+QList<QRect> Program::visibleWindows() const
+{
+    QList<QRect> out;
+    for (const display::Window& w : display::windowsOf(pid()))
+        out.append(w.rect);
+    return out;
+}
+
+std::optional<Program::Menu> Program::openMainMenu()
+{
+    leftSoftKey();
+    return readMenu({ 1, 3, 2, 2 });
+}
+
+std::optional<Program::Menu> Program::readMenu(const QList<int>& groups, const QRect& besides)
+{
+    const QRect mainWindow = tree() ? tree()->children.value(0).extents : QRect();
+    QRect popup;
+    waitFor([&] {
+        for (const QRect& w : visibleWindows()) {
+            if (w != mainWindow && w != besides && w.width() > 20 && w.height() > 20) {
+                popup = w;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (popup.isNull())
+        return std::nullopt;
+    // Let it finish drawing: the same picture twice in a row, and not the
+    // black of a window not painted yet.
+    QImage image;
+    waitFor([&] {
+        const QImage now = grab(popup);
+        const bool same = now == image && majority(now, now.rect()) != 0;
+        image = now;
+        return same;
+    });
+
+    const std::optional<MenuPicture> picture = readMenuPicture(image, groups);
+    if (!picture)
+        return std::nullopt;
+    Menu menu;
+    menu.window = popup;
+    for (const QPoint& p : picture->items)
+        menu.items.append(popup.topLeft() + p);
+    menu.checks = picture->checks;
+    return menu;
+}
+
+bool Program::choose(MenuItem item)
+{
+    const std::optional<Menu> menu = openMainMenu();
+    if (!menu)
+        return false;
+    click(menu->items.value(item));
+    return true;
+}
+
+bool Program::chooseByKeyboard(MenuItem item)
+{
+    if (!openMainMenu())
+        return false;
+    QStringList keys;
+    for (int i = 0; i <= int(item); ++i)
+        keys << QStringLiteral("Down");
+    keyToFocus(keys << QStringLiteral("Return"));
+    return true;
+}
+
+bool Program::chooseTiles(int entry, Menu* shown)
+{
+    const std::optional<Menu> menu = openMainMenu();
+    if (!menu)
+        return false;
+    click(menu->items.value(Tiles));
+    const std::optional<Menu> tiles = readMenu({ 2 }, menu->window);
+    if (!tiles)
+        return false;
+    if (shown)
+        *shown = *tiles;
+    click(tiles->items.value(entry));
+    return true;
+}
+
+Program::Box Program::closeMessageBox()
+{
+    std::optional<Node> found;
+    waitFor([&] {
+        found = messageBox();
+        return found.has_value() || !running();
+    });
+    Box box;
+    if (!found)
+        return box;
+    box.shown = true;
+    QRect button;
+    for (const Node* n : found->all()) {
+        if (n->role == QLatin1String("label") && box.text.isEmpty())
+            box.text = n->name;
+        if (n->role == QLatin1String("push button")) {
+            button = n->extents;
+            box.button = n->name;
+        }
+    }
+    click(button);
+    waitFor([&] { return !messageBox().has_value(); });
+    return box;
+}
+
+bool Program::waitFor(const std::function<bool()>& cond, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (cond())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return cond();
+}
+
+void Program::sync() const
+{
+    (void)tree();
+}
+
+QByteArray Program::readFile(const QString& name) const
+{
+    QFile f(QDir(directory()).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Program::writeFile(const QString& name, const QByteArray& bytes) const
+{
+    QFile f(QDir(directory()).filePath(name));
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList Program::files(const QString& pattern) const
+{
+    return QDir(directory()).entryList({ pattern }, QDir::Files, QDir::Name);
+}
+
+qint64 Program::residentKb() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace e2e
