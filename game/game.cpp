@@ -1,3 +1,4 @@
+// The game core: state, tile placement, moves and turns (see game.h).
 #include "game.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ int (*gameRandom)() = std::rand;
 
 namespace {
 
-const int winningTile = 2048;
+const int winningTile = 1 << 11;
 
 // Sums and doubles wrap around in 32 bits, as on the phone: a loaded file
 // may hold any value, and signed overflow would be undefined.

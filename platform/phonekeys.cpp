@@ -1,3 +1,4 @@
+// The translation of Qt 6 key values into the phone toolkit's (see phonekeys.h).
 #include "phonekeys.h"
 
 namespace PhoneKey {

@@ -1,3 +1,4 @@
+// The phone toolkit's popup menu over QMenu (see qpopupmenu.h).
 #include "qpopupmenu.h"
 
 #include <QAction>

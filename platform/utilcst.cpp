@@ -1,3 +1,4 @@
+// The soft-key bar (see utilcst.h).
 #include "utilcst.h"
 
 #include "resiconreader.h"

@@ -1,3 +1,4 @@
+// The application object (see zapplication.h).
 #include "zapplication.h"
 
 #include <QMouseEvent>

@@ -1,3 +1,4 @@
+// The main-window base: the phone screen's three areas (see zmainwidget.h).
 #include "zmainwidget.h"
 
 #include "utilcst.h"

@@ -1,3 +1,4 @@
+// The message box (see zmessagebox.h).
 #include "zmessagebox.h"
 
 #include <QBoxLayout>

@@ -1,3 +1,4 @@
+// The soft keys' push button (see zpushbutton.h).
 #include "zpushbutton.h"
 
 #include "qpopupmenu.h"

@@ -14,10 +14,13 @@ run)
         pkgs="$pkgs tigervnc-standalone-server"
     fi
     ;;
-# The end-to-end tests read the program through the accessibility bus
-# (at-spi2-core over a private dbus-daemon).
-test) pkgs="$build libx11-dev xvfb xauth xdotool clang libclang-rt-14-dev dbus-daemon at-spi2-core" ;;
-bench) pkgs="$build libbenchmark-dev libx11-dev xvfb valgrind" ;;
+# The end-to-end tests run the program on Xvfb, find its windows through
+# Xlib, drive it with xdotool and read it through the accessibility bus
+# (at-spi2-core in a private session bus, dbus-run-session); the fuzz tree
+# is built by clang with its libFuzzer and sanitizer runtimes.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev" ;;
+# bench_start watches the X server through Xlib, on a private Xvfb.
+bench) pkgs="$build libbenchmark-dev libx11-dev xvfb" ;;
 *)
     echo "usage: $0 run|test|bench" >&2
     exit 2

@@ -1,3 +1,5 @@
+// The main window: its construction, the title bar, the tile shape, the
+// touch-sound switch and the About box.
 #include "mainwidget.h"
 
 #include "messagebox.h"
@@ -42,13 +44,13 @@ MainWidget::MainWidget()
     titleLabel->setText(" Morvane | Score: 0 ");
 
     boardView = new Widget(this);
-    connect(boardView, SIGNAL(scoreChanged(int)), this, SLOT(setTitleScore(int)));
+    connect(boardView, &Widget::scoreChanged, this, &MainWidget::setTitleScore);
     setContentWidget(boardView);
 
     auto* cst = new UTIL_CST(this, "Reset", "CST_Menu", "CST_Exit");
     setCSTWidget(cst);
-    connect(cst->getMidBtn(), SIGNAL(clicked()), boardView, SLOT(reset()));
-    connect(cst->getRightBtn(), SIGNAL(clicked()), qApp, SLOT(quit()));
+    connect(cst->getMidBtn(), &QPushButton::clicked, boardView, &Widget::reset);
+    connect(cst->getRightBtn(), &QPushButton::clicked, qApp, &QCoreApplication::quit);
 
     mainMenu = new QPopupMenu(this);
     mainMenu->insertItem("Take Screenshot", boardView, SLOT(screenShotTimer()), 0, 0);

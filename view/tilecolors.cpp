@@ -1,3 +1,4 @@
+// The colours of the cells (see tilecolors.h).
 #include "tilecolors.h"
 
 unsigned int tileColor(int value)
@@ -23,7 +24,7 @@ unsigned int tileColor(int value)
         return 0xFFEDC850;
     case 1024:
         return 0xFFEDC53F;
-    case 2048:
+    case 1 << 11:
         return 0xFFEDC22E;
     default:
         return 0xFFCDC1B4;

@@ -4,7 +4,7 @@
 #ifndef MORVANE_VIEW_TILECOLORS_H
 #define MORVANE_VIEW_TILECOLORS_H
 
-// The tile's fill: one colour per power of two from 2 to 2048; anything else,
+// The tile's fill: one colour per power of two from 2 to 2^11; anything else,
 // an empty cell (0) included, gets the empty-cell colour.
 unsigned int tileColor(int value);
 

@@ -159,7 +159,7 @@ const QFont* Widget::bandFont(int value) const
 // The value in decimal and its width in its band's font.
 QString Widget::numberText(int value, int* width) const
 {
-    if (value >= 2 && value <= 2048 && (value & (value - 1)) == 0) {
+    if (value >= 2 && value <= (1 << 11) && (value & (value - 1)) == 0) {
         const int e = __builtin_ctz(unsigned(value));
         *width = tileNumberWidths[e];
         return tileNumbers[e];

@@ -1,6 +1,7 @@
 // The program as a player meets it: started in a real X server, played with
 // the keyboard and the mouse through xdotool, and checked by what shows on
 // the screen, what a screen reader reads, and the files it leaves.
+#include "boardtext.h"
 #include "harness.h"
 
 #include <QDate>
@@ -12,15 +13,14 @@ using e2e::SaveFile;
 
 namespace {
 
+// A saved game of the board (which must be one) and the values.
 SaveFile game(const QString& cells, int score = 0, int won = 0, int over = 0)
 {
     SaveFile f;
     f.julianDay = quint32(QDate(2026, 12, 20).toJulianDay());
     f.msecs = 12 * 3600 * 1000;
-    const QStringList words = QString(cells).replace('/', ' ').split(' ', Qt::SkipEmptyParts);
-    Q_ASSERT(words.size() == 16);
-    for (int i = 0; i < 16; ++i)
-        f.cells[i] = words[i] == "." ? 0 : words[i].toInt();
+    if (!testing::parseBoard(cells, f.cells))
+        qFatal("not a board: %s", qPrintable(cells));
     f.score = score;
     f.gameWon = won;
     f.gameOver = over;

@@ -1,9 +1,11 @@
 // A turn allocates nothing: every key, in every state of the game, runs on
 // the game core's fixed storage. The count is exact (every heap block handed
-// out in the process, see bench/allocationcounter.h), so it is asserted here
-// rather than measured by the benchmarks.
-#include "../../bench/allocationcounter.h"
+// out in the process, see allocationcounter.h), so it is asserted here rather
+// than measured by the benchmarks.
+#include "allocationcounter.h"
+#include "boardtext.h"
 #include "game.h"
+#include "gamekeys.h"
 #include "scriptedrandom.h"
 
 #include <QTest>
@@ -12,22 +14,9 @@
 #include <cstring>
 #include <new>
 
-using testing::boardText;
-using testing::canonical;
-using testing::setBoard;
+using namespace testing;
 
 namespace {
-
-enum Key { Reset = 4118, Left = 4114, Right = 4116, Up = 4115, Down = 4117, Unbound = 65 };
-
-// A random source that needs no heap itself (the scripted one of the other
-// game tests keeps a list): a fixed cycle of draws.
-unsigned nextDraw = 0;
-int cycledRandom()
-{
-    static const int draws[] = { 17, 93, 4, 88, 56, 99, 0, 61, 32, 89 };
-    return draws[nextDraw++ % (sizeof draws / sizeof draws[0])];
-}
 
 // Called through a volatile pointer so that the compiler cannot see the
 // allocation and drop it.
@@ -46,8 +35,8 @@ private slots:
     void init()
     {
         initGame(Reset, Left, Right, Up, Down);
-        gameRandom = cycledRandom;
-        nextDraw = 0;
+        // The scripted source keeps its draws in fixed storage: no heap.
+        ScriptedRandom::cycle({ 17, 93, 4, 88, 56, 99, 0, 61, 32, 89 });
     }
     void cleanup() { gameRandom = std::rand; }
 
@@ -161,8 +150,9 @@ void TestAllocations::turnAllocatesNothing_data()
     const QString lastFill = "2 4 2 4 / 4 2 4 2 / 2 4 2 8 / . 16 32 64";
     QTest::newRow("move filling the last cell ends the game")
         << lastFill << 0 << 0 << int(Left) << "2 4 2 4 / 4 2 4 2 / 2 4 2 8 / 16 32 64 4" << 1;
-    QTest::newRow("winning merge") << "1024 1024 . . / . . . . / . . . . / . . . ." << 0 << 0
-                                   << int(Left) << "2048 . . 4 / . . . . / . . . . / . . . ." << 0;
+    QTest::newRow("winning merge, 2^11")
+        << "1024 1024 . . / . . . . / . . . . / . . . ." << 0 << 0 << int(Left)
+        << "2048 . . 4 / . . . . / . . . . / . . . ." << 0;
     QTest::newRow("key after a win changes nothing") << mid << 1 << 0 << int(Down) << mid << 0;
 }
 

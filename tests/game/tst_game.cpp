@@ -1,6 +1,8 @@
 // The game core played through its own functions and key codes, with a
 // scripted random source so that every new tile is known.
+#include "boardtext.h"
 #include "game.h"
+#include "gamekeys.h"
 #include "scriptedrandom.h"
 
 #include <QTest>
@@ -8,14 +10,9 @@
 #include <algorithm>
 #include <climits>
 
-using testing::boardText;
-using testing::canonical;
-using testing::ScriptedRandom;
-using testing::setBoard;
+using namespace testing;
 
 namespace {
-
-enum Key { Reset = 4118, Left = 4114, Right = 4116, Up = 4115, Down = 4117, Unbound = 65 };
 
 const char* const emptyBoard = ". . . . / . . . . / . . . . / . . . .";
 
@@ -39,7 +36,7 @@ int tileCount()
 
 bool isTileValue(int v)
 {
-    return v == 0 || (v >= 2 && v <= 2048 && (v & (v - 1)) == 0);
+    return v == 0 || (v >= 2 && v <= (1 << 11) && (v & (v - 1)) == 0);
 }
 
 } // namespace
@@ -227,9 +224,9 @@ void TestGame::mergeLine_data()
     QTest::newRow("single") << QList<int> { 2, 0, 0, 0 } << QList<int> { 2, 0, 0, 0 } << 0 << 0;
     QTest::newRow("last pair") << QList<int> { 2, 4, 8, 8 } << QList<int> { 2, 4, 16, 0 } << 16
                                << 0;
-    QTest::newRow("1024 + 1024 wins")
+    QTest::newRow("two 2^10 make 2^11 and win")
         << QList<int> { 1024, 1024, 0, 0 } << QList<int> { 2048, 0, 0, 0 } << 2048 << 1;
-    QTest::newRow("2048 + 2048 does not")
+    QTest::newRow("two 2^11 make no second win")
         << QList<int> { 2048, 2048, 0, 0 } << QList<int> { 4096, 0, 0, 0 } << 4096 << 0;
     QTest::newRow("3 3") << QList<int> { 3, 3, 0, 0 } << QList<int> { 6, 0, 0, 0 } << 6 << 0;
 }
@@ -434,10 +431,10 @@ void TestGame::turns_data()
     QTest::newRow("last tile fills the board and ends the game")
         << "2 4 2 4 / 4 2 4 2 / 2 4 2 8 / . 16 32 64" << 0 << 0 << int(Left)
         << "2 4 2 4 / 4 2 4 2 / 2 4 2 8 / 16 32 64 2" << 36 << 0 << 1 << 2;
-    QTest::newRow("1024 + 1024 wins")
+    QTest::newRow("two 2^10 make 2^11 and win")
         << "1024 1024 . . / . . . . / . . . . / . . . ." << 0 << 0 << int(Left)
         << "2048 2 . . / . . . . / . . . . / . . . ." << 2084 << 1 << 0 << 2;
-    QTest::newRow("2048 + 2048 does not win")
+    QTest::newRow("two 2^11 make no second win")
         << "2048 2048 . . / . . . . / . . . . / . . . ." << 0 << 0 << int(Left)
         << "4096 2 . . / . . . . / . . . . / . . . ." << 4132 << 0 << 0 << 2;
     QTest::newRow("winning move onto a stuck board sets only gameWon")

@@ -6,6 +6,7 @@
 // line slides) only to know how many merges a move makes and what they add;
 // everything else is read from the board before and after the turn.
 #include "game.h"
+#include "gamekeys.h"
 
 #include <QTest>
 
@@ -13,9 +14,9 @@
 #include <cstdint>
 #include <random>
 
-namespace {
+using namespace testing;
 
-enum Key { Reset = 4118, Left = 4114, Right = 4116, Up = 4115, Down = 4117 };
+namespace {
 
 struct Snapshot
 {
@@ -82,7 +83,7 @@ struct Merges
     int count = 0; // pairs merged
     int vanished = 0; // merges whose doubled value wrapped to 0
     std::uint32_t added = 0; // sum of the created values, wrapping
-    bool made2048 = false;
+    bool madeWinningTile = false;
     bool slides = false; // some tile moves towards the sliding end
 };
 
@@ -125,7 +126,7 @@ Merges mergesOf(const Snapshot& s, int key)
                 ++m.count;
                 m.added += made;
                 m.vanished += made == 0;
-                m.made2048 = m.made2048 || made == 2048u;
+                m.madeWinningTile = m.madeWinningTile || made == (1u << 11);
                 i += 2;
             } else {
                 ++i;
@@ -142,7 +143,7 @@ bool isMove(int key)
 
 bool ordinaryValue(int v)
 {
-    return v == 0 || (v >= 2 && v <= 2048 && (v & (v - 1)) == 0);
+    return v == 0 || (v >= 2 && v <= (1 << 11) && (v & (v - 1)) == 0);
 }
 
 QString boardText(const Snapshot& s)
@@ -338,7 +339,7 @@ void TestKeyStorm::storm()
                 static_cast<std::uint32_t>(after.score) - static_cast<std::uint32_t>(before.score)
                     != m.added,
                 "the score did not grow by exactly the merged values");
-            failIf(after.won != (m.made2048 ? 1 : 0), "gameWon does not follow the merges");
+            failIf(after.won != (m.madeWinningTile ? 1 : 0), "gameWon does not follow the merges");
             if (after.won == 0)
                 failIf(after.over != (after.stuck() ? 1 : 0), "gameOver does not follow the board");
             else

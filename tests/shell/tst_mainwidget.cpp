@@ -1,7 +1,9 @@
 // The main window as the player meets it: the start state, every menu entry
 // and soft key reaching its command, the title following the score, the tile
 // shape, the touch-sound switch and the About box.
+#include "boxcloser.h"
 #include "game.h"
+#include "gamestate.h"
 #include "mainwidget.h"
 #include "messagebox.h"
 #include "qpopupmenu.h"
@@ -21,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace testing;
+
 namespace {
 
 ZApplication* app()
@@ -29,41 +33,6 @@ ZApplication* app()
 }
 
 const QString startTitle = " Morvane | Score: 0 ";
-
-// Closes every message box that comes up, with its button, and keeps what it
-// showed.
-class BoxCatcher : public QObject
-{
-public:
-    struct Seen
-    {
-        QString text;
-        QImage icon;
-        QWidget* parent;
-        QString caption;
-    };
-    QList<Seen> seen;
-
-    BoxCatcher()
-    {
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<ZMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            seen << Seen { box->text(), box->iconPixmap().toImage(), box->parentWidget(),
-                box->button(0) ? box->button(0)->text() : QString() };
-            if (box->button(0))
-                box->button(0)->click();
-            else
-                box->reject();
-        });
-        timer.start();
-    }
-
-private:
-    QTimer timer;
-};
 
 QImage argb(const QImage& image)
 {
@@ -105,15 +74,6 @@ struct Window
     }
 };
 
-void putBoard(const int (&cells)[16], int newScore)
-{
-    for (int i = 0; i < 16; ++i)
-        board[i] = cells[i];
-    score = newScore;
-    gameWon = 0;
-    gameOver = 0;
-}
-
 int tiles()
 {
     int n = 0;
@@ -122,7 +82,7 @@ int tiles()
     return n;
 }
 
-const int busyBoard[16] = { 2, 4, 8, 16, 32, 64, 128, 256, 2, 4, 8, 16, 0, 0, 0, 0 };
+const QString busyBoard = "2 4 8 16 / 32 64 128 256 / 2 4 8 16 / . . . .";
 
 QString aboutIconPath()
 {
@@ -245,8 +205,7 @@ void TestMainWidget::titleFollowsPlay()
     Window win;
     QVERIFY(win.complete());
     QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-    const int twoPairs[16] = { 2, 2, 0, 0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
-    putBoard(twoPairs, 0);
+    GameState { "2 2 . . / 4 4 . . / . . . . / . . . .", 0, 0, 0 }.restore();
     QTest::keyClick(win.board, Qt::Key_Left);
     QCOMPARE(score, 12);
     QCOMPARE(win.title->text(), QString(" Morvane | Score: 12 "));
@@ -269,7 +228,7 @@ void TestMainWidget::resetFromMenuAndSoftKey()
     Window win;
     QVERIFY(win.complete());
     QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-    putBoard(busyBoard, 500);
+    GameState { busyBoard, 500, 0, 0 }.restore();
     win.board->repaint();
     QCOMPARE(win.title->text(), QString(" Morvane | Score: 500 "));
     if (softKey)
@@ -322,16 +281,15 @@ void TestMainWidget::saveAndLoadEntries()
 {
     Window win;
     QVERIFY(win.complete());
-    BoxCatcher catcher;
-    putBoard(busyBoard, 260);
+    BoxCloser catcher;
+    GameState { busyBoard, 260, 0, 0 }.restore();
     win.item(1)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QVERIFY2(
         catcher.seen[0].text.startsWith("<h3>Game Saved!</h3>"), qPrintable(catcher.seen[0].text));
     QCOMPARE(catcher.seen[0].parent, win.board);
 
-    const int other[16] = { 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2 };
-    putBoard(other, 8);
+    GameState { "4 . . . / . . . . / . . . . / . . . 2", 8, 0, 0 }.restore();
     win.board->repaint();
     QCOMPARE(win.title->text(), QString(" Morvane | Score: 8 "));
     win.item(2)->trigger();
@@ -350,7 +308,7 @@ void TestMainWidget::screenshotEntry()
     Window win;
     QVERIFY(win.complete());
     QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-    BoxCatcher catcher;
+    BoxCloser catcher;
     win.item(0)->trigger();
     // The picture is taken later, not from within the menu command.
     QCOMPARE(catcher.seen.size(), 0);
@@ -409,10 +367,10 @@ void TestMainWidget::aboutWithSystemIcon()
 {
     Window win;
     QVERIFY(win.complete());
-    BoxCatcher catcher;
+    BoxCloser catcher;
     win.item(8)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
-    const BoxCatcher::Seen& box = catcher.seen[0];
+    const SeenBox& box = catcher.seen[0];
     QCOMPARE(box.parent, &win.w);
     QCOMPARE(box.caption, QString("Close"));
     const QString text = box.text;
@@ -438,7 +396,7 @@ void TestMainWidget::aboutWithIconFile()
     QVERIFY(picture.save(aboutIconPath(), "PNG"));
     Window win;
     QVERIFY(win.complete());
-    BoxCatcher catcher;
+    BoxCloser catcher;
     win.item(8)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(argb(catcher.seen[0].icon), picture);

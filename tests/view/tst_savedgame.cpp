@@ -1,8 +1,10 @@
 // The saved game: its 84 bytes, and the save and load commands of the board
 // view with their message boxes and what they leave on disk.
-#include "commandfixture.h"
+#include "boxcloser.h"
 #include "game.h"
+#include "gamestate.h"
 #include "messagebox.h"
+#include "phonescreen.h"
 #include "savedgameformat.h"
 #include "widget.h"
 
@@ -24,6 +26,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+using namespace testing;
 
 namespace {
 
@@ -73,29 +77,23 @@ SavedGame sampleGame()
     return game;
 }
 
-// The whole game state as one list: the 16 cells, score, won, over.
-QList<int> gameState()
-{
-    QList<int> state(board, board + 16);
-    state << score << gameWon << gameOver;
-    return state;
-}
-
-void setGameState(const QList<int>& state)
-{
-    Q_ASSERT(state.size() == 19);
-    for (int i = 0; i < 16; ++i)
-        board[i] = state[i];
-    score = state[16];
-    gameWon = state[17];
-    gameOver = state[18];
-}
-
+// A game state as one list: the 16 cells, score, won, over.
 QList<int> savedGameState(const SavedGame& game)
 {
     QList<int> state(game.cells, game.cells + 16);
     state << game.score << game.gameWon << game.gameOver;
     return state;
+}
+
+// The game core's state now, and set.
+QList<int> gameState()
+{
+    return GameState::now().values();
+}
+
+void setGameState(const QList<int>& state)
+{
+    GameState::of(state).restore();
 }
 
 // The state's 76 bytes after the date and time, as the format lays them out.
@@ -210,7 +208,7 @@ private:
     QImage errorIcon;
     std::unique_ptr<QTemporaryDir> tempDir;
     QString appDir;
-    std::unique_ptr<QWidget> screen;
+    std::unique_ptr<PhoneScreen> screen;
     Widget* view = nullptr;
 };
 
@@ -230,12 +228,8 @@ void TestSavedGame::init()
     QVERIFY(QDir().mkdir(appDir));
     setAppDirectory(appDir);
 
-    // The phone's screen with the board view in it, as the main window
-    // arranges them.
-    screen = std::make_unique<QWidget>();
-    screen->resize(240, 320);
-    view = new Widget(screen.get());
-    view->setGeometry(0, 20, 240, 240);
+    screen = std::make_unique<PhoneScreen>();
+    view = screen->view;
     screen->show();
     QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
 }
@@ -622,12 +616,10 @@ int runSaveChild(const QString& dir, Restriction restriction)
 {
     setAppDirectory(dir);
     int appArgc = 1;
-    char* appArgv[] = { programPath, nullptr };
+    char* appArgv[] = { programPath(), nullptr };
     QApplication app(appArgc, appArgv);
-    QWidget screen;
-    screen.resize(240, 320);
-    auto* view = new Widget(&screen);
-    view->setGeometry(0, 20, 240, 240);
+    PhoneScreen screen;
+    Widget* view = screen.view;
     screen.show();
     const QImage errorIcon = resourceIcon("Dialog_Error").toImage();
     setGameState(playedState);
@@ -665,7 +657,7 @@ int main(int argc, char** argv)
         return runSaveChild(QString::fromLocal8Bit(argv[2]), Restriction(atoi(argv[3])));
 
     int appArgc = 1;
-    char* appArgv[] = { programPath, nullptr };
+    char* appArgv[] = { programPath(), nullptr };
     QApplication app(appArgc, appArgv);
     TestSavedGame test;
     return QTest::qExec(&test, argc, argv);

@@ -1,8 +1,9 @@
 // Screenshots: half a second after the command, the board view's parent (the
 // whole phone screen) as a PNG named by the time, and one box that says
 // where it went.
-#include "commandfixture.h"
+#include "boxcloser.h"
 #include "messagebox.h"
+#include "phonescreen.h"
 #include "widget.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 
 #include <ctime>
 #include <memory>
+
+using namespace testing;
 
 namespace {
 
@@ -60,7 +63,7 @@ private:
     QImage completeIcon;
     QImage errorIcon;
     std::unique_ptr<QTemporaryDir> tempDir;
-    std::unique_ptr<QWidget> screen;
+    std::unique_ptr<PhoneScreen> screen;
     Widget* view = nullptr;
 };
 
@@ -77,14 +80,11 @@ void TestScreenshot::init()
     tempDir = std::make_unique<QTemporaryDir>();
     QVERIFY(tempDir->isValid());
 
-    // The phone's screen with the board view in it, as the main window
-    // arranges them; the screen's own colour shows above the board.
-    screen = std::make_unique<QWidget>();
+    // The screen's own colour shows above the board.
+    screen = std::make_unique<PhoneScreen>();
     screen->setAutoFillBackground(true);
     paintScreen(QColor(0x10, 0x20, 0x30));
-    screen->resize(240, 320);
-    view = new Widget(screen.get());
-    view->setGeometry(0, 20, 240, 240);
+    view = screen->view;
     screen->show();
     QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
 }

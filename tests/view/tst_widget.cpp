@@ -1,7 +1,9 @@
 // The board view on the offscreen platform: known boards painted and read
 // back pixel by pixel, the score announcements, and keys and taps driving the
 // game core.
+#include "boardtext.h"
 #include "game.h"
+#include "gamestate.h"
 #include "phonekeys.h"
 #include "scriptedrandom.h"
 #include "tilecolors.h"
@@ -21,6 +23,7 @@
 #include <memory>
 
 using testing::boardText;
+using testing::GameState;
 using testing::ScriptedRandom;
 using testing::setBoard;
 
@@ -49,32 +52,6 @@ QFont boardFont(int pixelSize)
     font.setPixelSize(pixelSize);
     return font;
 }
-
-// The game state the view draws and drives, to compare and restore.
-struct GameState
-{
-    QString cells;
-    int score;
-    int won;
-    int over;
-
-    static GameState now() { return { boardText(), ::score, gameWon, gameOver }; }
-    void restore() const
-    {
-        setBoard(cells);
-        ::score = score;
-        gameWon = won;
-        gameOver = over;
-    }
-    QString text() const
-    {
-        return QStringLiteral("%1 | score %2 won %3 over %4")
-            .arg(cells)
-            .arg(score)
-            .arg(won)
-            .arg(over);
-    }
-};
 
 // The draws that every scripted turn gets: the new tile's cell and value.
 const QList<int> turnDraws = { 37, 5 };
@@ -271,7 +248,7 @@ void TestWidget::colourTable()
     QTest::newRow("256") << 256 << QRgb(0xFFEDCC61) << light;
     QTest::newRow("512") << 512 << QRgb(0xFFEDC850) << light;
     QTest::newRow("1024") << 1024 << QRgb(0xFFEDC53F) << light;
-    QTest::newRow("2048") << 2048 << QRgb(0xFFEDC22E) << light;
+    QTest::newRow("2^11") << 2048 << QRgb(0xFFEDC22E) << light;
     QTest::newRow("4096, beyond the table") << 4096 << emptyCell << light;
     QTest::newRow("1000, not a power of two") << 1000 << emptyCell << light;
     QTest::newRow("15, last dark") << 15 << emptyCell << dark;
@@ -329,7 +306,7 @@ void TestWidget::textPlacement_data()
     QTest::newRow("1000, small font but b = 3") << 1000 << 16 << -1 << 26;
     QTest::newRow("1001") << 1001 << 16 << -1 << 27;
     QTest::newRow("1024") << 1024 << 16 << -1 << 27;
-    QTest::newRow("2048") << 2048 << 16 << -1 << 27;
+    QTest::newRow("2^11") << 2048 << 16 << -1 << 27;
     QTest::newRow("4096") << 4096 << 16 << -1 << 27;
     QTest::newRow("16384, wider than the tile") << 16384 << 16 << -1 << 27;
     QTest::newRow("negative") << -8 << 20 << 1 << 30;

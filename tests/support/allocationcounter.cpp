@@ -1,3 +1,4 @@
+// The allocation counter of the tests and benchmarks (see allocationcounter.h).
 #include "allocationcounter.h"
 
 #include <atomic>

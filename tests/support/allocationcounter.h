@@ -3,9 +3,9 @@
 // operator new, from our code, the C++ library and the toolkit alike.
 //
 // Linking allocationcounter.cpp into a program is what installs the count;
-// the turn benchmark and the allocation test share it.
-#ifndef MORVANE_BENCH_ALLOCATIONCOUNTER_H
-#define MORVANE_BENCH_ALLOCATIONCOUNTER_H
+// the turn and frame benchmarks and the allocation test share it.
+#ifndef MORVANE_TESTS_SUPPORT_ALLOCATIONCOUNTER_H
+#define MORVANE_TESTS_SUPPORT_ALLOCATIONCOUNTER_H
 
 #include <cstdint>
 

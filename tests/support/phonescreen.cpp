@@ -1,0 +1,40 @@
+// The board view's command fixtures (see phonescreen.h).
+#include "phonescreen.h"
+
+#include "widget.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace testing {
+
+namespace {
+
+char path[4096] = "morvane";
+
+} // namespace
+
+PhoneScreen::PhoneScreen()
+    : view(new Widget(this))
+{
+    resize(240, 320);
+    view->setGeometry(0, 20, 240, 240);
+}
+
+char* programPath()
+{
+    return path;
+}
+
+void setAppDirectory(const QString& dir)
+{
+    const QByteArray name = (dir + QStringLiteral("/morvane")).toLocal8Bit();
+    if (size_t(name.size()) >= sizeof path) {
+        std::fprintf(stderr, "directory too long for argv[0]: %s\n", name.constData());
+        std::abort();
+    }
+    std::memcpy(path, name.constData(), size_t(name.size()) + 1);
+}
+
+} // namespace testing

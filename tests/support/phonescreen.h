@@ -1,0 +1,47 @@
+// Fixtures for the board view's commands: the phone's screen with the board
+// view in it, and a chosen first element of argv, which is where the program
+// keeps its files.
+#ifndef MORVANE_TESTS_SUPPORT_PHONESCREEN_H
+#define MORVANE_TESTS_SUPPORT_PHONESCREEN_H
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+class Widget;
+
+namespace testing {
+
+// The 240 x 320 screen with a 240 x 240 board view 20 pixels below its top,
+// as the main window arranges them: whoever asks for the board view's parent
+// gets the whole screen. Not shown yet.
+class PhoneScreen : public QWidget
+{
+public:
+    PhoneScreen();
+
+    Widget* view;
+};
+
+// The application's argv[0], for main below; the program derives its
+// directory from it anew at each command, so a test moves that directory by
+// rewriting the text.
+char* programPath();
+// Makes argv[0] name a program in dir.
+void setAppDirectory(const QString& dir);
+
+} // namespace testing
+
+// Runs a test object with an application whose argv[0] is programPath().
+#define MORVANE_COMMAND_TEST_MAIN(TestClass)                                                       \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        int appArgc = 1;                                                                           \
+        char* appArgv[] = { testing::programPath(), nullptr };                                     \
+        QApplication app(appArgc, appArgv);                                                        \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
+
+#endif
