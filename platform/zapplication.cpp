@@ -26,11 +26,6 @@ void ZApplication::enableTouchSound(bool on)
     touchSound = on;
 }
 
-bool ZApplication::touchSoundEnabled() const
-{
-    return touchSound;
-}
-
 bool ZApplication::eventFilter(QObject* watched, QEvent* event)
 {
     // One press reaches the filter several times: at the window, at the

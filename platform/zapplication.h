@@ -23,7 +23,6 @@ public:
     // While on (the initial setting), every press on the touch screen, that
     // is every mouse press anywhere in the application, gives a short click.
     void enableTouchSound(bool on);
-    bool touchSoundEnabled() const;
 
 signals:
     // Given with each touch click.

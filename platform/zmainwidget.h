@@ -34,12 +34,12 @@ public:
     QWidget* getContentWidget() const;
     QWidget* getCSTWidget() const;
 
+private:
     // The rectangles of the three areas, in window coordinates.
     QRect titleBarRect() const;
     QRect contentRect() const;
     QRect cstRect() const;
 
-private:
     void place(QWidget*& slot, QWidget* w, QWidget* parent, const QRect& rect);
 
     QWidget* titleArea;

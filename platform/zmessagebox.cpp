@@ -136,19 +136,6 @@ QPixmap ZMessageBox::iconPixmap() const
     return iconLabel->pixmap();
 }
 
-QPushButton* ZMessageBox::button(int index) const
-{
-    return index >= 0 && index < 3 ? buttons[index] : nullptr;
-}
-
-int ZMessageBox::buttonCount() const
-{
-    int n = 0;
-    for (auto* b : buttons)
-        n += b != nullptr;
-    return n;
-}
-
 void ZMessageBox::pressDefault()
 {
     if (defaultIndex >= 0)

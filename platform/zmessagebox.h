@@ -34,11 +34,6 @@ public:
     void setIconPixmap(const QPixmap& icon);
     QPixmap iconPixmap() const;
 
-    // The button made for caption index (0 to 2), or null where that caption
-    // was null.
-    QPushButton* button(int index) const;
-    int buttonCount() const;
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;

@@ -76,8 +76,9 @@ void TestMessageBox::createdBox()
     ZMessageBox* box = createMessageBox(&parent, caption);
     QVERIFY(box);
     QCOMPARE(box->parentWidget(), &parent);
-    QCOMPARE(box->buttonCount(), 1);
-    QCOMPARE(box->button(0)->text(), caption);
+    const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.first()->text(), caption);
     QVERIFY(box->text().isEmpty());
     QVERIFY(box->iconPixmap().isNull());
     QVERIFY(!box->isVisible());

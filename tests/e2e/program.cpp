@@ -109,6 +109,26 @@ bool Program::waitForExit(int timeoutMs, int* exitCode)
     return true;
 }
 
+QString Program::exitCleanly()
+{
+    const std::optional<Node> t = tree();
+    if (!t)
+        return QStringLiteral("not on the accessibility bus");
+    if (t->children.size() != 1)
+        return QStringLiteral("%1 windows left, not 1").arg(t->children.size());
+    if (!choose(Exit))
+        return QStringLiteral("no main menu");
+    int code = -1;
+    if (!waitForExit(60000, &code))
+        return QStringLiteral("still running after Exit");
+    if (code != 0)
+        return QStringLiteral("exit code %1").arg(code);
+    const QByteArray console = errors() + output();
+    if (!console.isEmpty())
+        return QStringLiteral("wrote to the console:\n") + QString::fromLocal8Bit(console);
+    return QString();
+}
+
 void Program::kill()
 {
     if (process.state() != QProcess::NotRunning) {

@@ -39,6 +39,11 @@ public:
     bool running() const;
     // Waits for the program to end by itself; false if it did not.
     bool waitForExit(int timeoutMs, int* exitCode);
+    // Ends a long session with "Exit" and checks that it ends as it should:
+    // every message box deleted, not only hidden (no window but the main
+    // one), exit code 0, nothing on the console (a leak report included).
+    // Empty when all held; otherwise what did not.
+    QString exitCleanly();
     void kill();
     // Everything the program wrote to stderr (sanitizer reports land here)
     // and to stdout; a program that ran as it should wrote neither.

@@ -8,34 +8,27 @@
 
 namespace {
 
-// Passes every press on to its parent, as a widget that does not handle
-// presses does.
-class IgnoresPresses : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        ++presses;
-        e->ignore();
-    }
-};
-
+// Counts the presses it gets; one that ignores them passes each on to its
+// parent, as a widget that does not handle presses does.
 class CountsPresses : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit CountsPresses(QWidget* parent = nullptr, bool ignores = false)
+        : QWidget(parent)
+        , ignores(ignores)
+    {
+    }
     int presses = 0;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         ++presses;
-        e->accept();
+        e->setAccepted(!ignores);
     }
+
+private:
+    bool ignores;
 };
 
 ZApplication* app()
@@ -63,7 +56,6 @@ private slots:
 // sound yet, and the first press clicks.
 void TestZApplication::initTestCase()
 {
-    QVERIFY(app()->touchSoundEnabled());
     CountsPresses top;
     top.resize(100, 100);
     top.show();
@@ -88,7 +80,7 @@ void TestZApplication::oneClickPerPress()
     // deliveries of one press, one click.
     CountsPresses top;
     top.resize(100, 100);
-    auto* child = new IgnoresPresses(&top);
+    auto* child = new CountsPresses(&top, true);
     child->setGeometry(10, 10, 50, 50);
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
@@ -139,13 +131,11 @@ void TestZApplication::switchedOffAndOn()
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
 
     app()->enableTouchSound(false);
-    QVERIFY(!app()->touchSoundEnabled());
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(top.presses, 1); // the press itself still arrives
     QCOMPARE(clicks.count(), 0);
 
     app()->enableTouchSound(true);
-    QVERIFY(app()->touchSoundEnabled());
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
 }

@@ -34,7 +34,6 @@ class TestZMainWidget : public QObject
 
 private slots:
     void fixedPhoneScreen();
-    void areasTileTheScreen();
     void partsFillTheirAreas();
     void contentHasItsSizeAtTheFirstPaint_data();
     void contentHasItsSizeAtTheFirstPaint();
@@ -52,24 +51,14 @@ void TestZMainWidget::fixedPhoneScreen()
     QVERIFY(!w.getTitleBarWidget() && !w.getContentWidget() && !w.getCSTWidget());
 }
 
-void TestZMainWidget::areasTileTheScreen()
+// The title bar on top, the soft keys at the bottom, the content between.
+const QRect titleArea(0, 0, 240, 28);
+const QRect contentArea(0, 28, 240, 320 - 28 - UTIL_CST::barHeight);
+const QRect cstArea(0, 320 - UTIL_CST::barHeight, 240, UTIL_CST::barHeight);
+
+QRect placeIn(const QWidget* part, const QWidget* window)
 {
-    ZMainWidget w(false, nullptr, nullptr, Qt::WindowFlags());
-    const QRect title = w.titleBarRect();
-    const QRect content = w.contentRect();
-    const QRect cst = w.cstRect();
-    QCOMPARE(title.top(), 0);
-    QCOMPARE(content.top(), title.bottom() + 1);
-    QCOMPARE(cst.top(), content.bottom() + 1);
-    QCOMPARE(cst.bottom(), 319);
-    for (const QRect& r : { title, content, cst }) {
-        QCOMPARE(r.left(), 0);
-        QCOMPARE(r.width(), 240);
-        QVERIFY(r.height() > 0);
-    }
-    QCOMPARE(cst.height(), int(UTIL_CST::barHeight));
-    // Room for the 4 x 4 board of 48-pixel tiles on a 53-pixel pitch.
-    QVERIFY(content.height() >= 4 + 3 * 53 + 48 + 4);
+    return QRect(part->mapTo(window, QPoint(0, 0)), part->size());
 }
 
 void TestZMainWidget::partsFillTheirAreas()
@@ -89,9 +78,11 @@ void TestZMainWidget::partsFillTheirAreas()
         QVERIFY(w.isAncestorOf(part));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(QRect(title->mapTo(&w, QPoint(0, 0)), title->size()), w.titleBarRect());
-    QCOMPARE(QRect(content->mapTo(&w, QPoint(0, 0)), content->size()), w.contentRect());
-    QCOMPARE(QRect(cst->mapTo(&w, QPoint(0, 0)), cst->size()), w.cstRect());
+    QCOMPARE(placeIn(title, &w), titleArea);
+    QCOMPARE(placeIn(content, &w), contentArea);
+    QCOMPARE(placeIn(cst, &w), cstArea);
+    // Room for the 4 x 4 board of 48-pixel tiles on a 53-pixel pitch.
+    QVERIFY(content->height() >= 4 + 3 * 53 + 48 + 4);
     QVERIFY(title->isVisible() && content->isVisible() && cst->isVisible());
 }
 
@@ -112,12 +103,12 @@ void TestZMainWidget::contentHasItsSizeAtTheFirstPaint()
     }
     auto* content = new FirstPaintSize(&w);
     w.setContentWidget(content);
-    QCOMPARE(content->size(), w.contentRect().size());
+    QCOMPARE(content->size(), contentArea.size());
     if (!showFirst)
         w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY(content->paints > 0);
-    QCOMPARE(content->atFirstPaint, w.contentRect().size());
+    QCOMPARE(content->atFirstPaint, contentArea.size());
 }
 
 void TestZMainWidget::replacingAPart()

@@ -28,6 +28,20 @@ int runModal(ZMessageBox& box, const std::function<void(QWidget*)>& act, bool* w
     return box.exec();
 }
 
+// The box's buttons, in the order of their captions.
+QList<QPushButton*> buttonsOf(const QWidget& box)
+{
+    return box.findChildren<QPushButton*>();
+}
+
+QStringList captionsOf(const QWidget& box)
+{
+    QStringList captions;
+    for (const QPushButton* b : buttonsOf(box))
+        captions << b->text();
+    return captions;
+}
+
 QLabel* labelShowing(QWidget* box, const QString& text)
 {
     for (QLabel* l : box->findChildren<QLabel*>()) {
@@ -59,26 +73,19 @@ void TestZMessageBox::oneButtonBox()
     QWidget parent;
     ZMessageBox box(&parent, QPixmap(), QString(), "OK", QString(), QString(), 1);
     QCOMPARE(box.parentWidget(), &parent);
-    QCOMPARE(box.buttonCount(), 1);
-    QVERIFY(box.button(0));
-    QCOMPARE(box.button(0)->text(), QString("OK"));
-    QVERIFY(!box.button(1));
-    QVERIFY(!box.button(2));
+    QCOMPARE(captionsOf(box), QStringList { "OK" });
     QVERIFY(box.text().isEmpty());
     QVERIFY(box.iconPixmap().isNull());
     QVERIFY(!box.isVisible());
     QVERIFY(box.isModal());
     // The keys must reach the box, not a focused button.
-    QCOMPARE(box.button(0)->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(buttonsOf(box).value(0)->focusPolicy(), Qt::NoFocus);
 }
 
 void TestZMessageBox::threeButtons()
 {
     ZMessageBox box(nullptr, QPixmap(), "Which?", "Yes", QString(), "No", 1);
-    QCOMPARE(box.buttonCount(), 2);
-    QCOMPARE(box.button(0)->text(), QString("Yes"));
-    QVERIFY(!box.button(1));
-    QCOMPARE(box.button(2)->text(), QString("No"));
+    QCOMPARE(captionsOf(box), (QStringList { "Yes", "No" }));
     QCOMPARE(box.text(), QString("Which?"));
 }
 
@@ -127,7 +134,8 @@ void TestZMessageBox::keysPressTheButton()
     parent.show();
     ZMessageBox box(&parent, QPixmap(), "<h3>Done</h3>", "OK", QString(), QString(), 1);
     bool clicked = false;
-    connect(box.button(0), &QPushButton::clicked, [&] { clicked = true; });
+    QCOMPARE(buttonsOf(box).size(), 1);
+    connect(buttonsOf(box).first(), &QPushButton::clicked, [&] { clicked = true; });
     bool wasModal = false;
     const int result = runModal(
         box, [&](QWidget* modal) { QTest::keyClick(modal->windowHandle(), Qt::Key(key)); },
@@ -153,8 +161,8 @@ void TestZMessageBox::otherKeysLeaveItOpen()
 void TestZMessageBox::tapOnTheButton()
 {
     ZMessageBox box(nullptr, QPixmap(), "text", "Close", QString(), QString(), 1);
-    const int result
-        = runModal(box, [&](QWidget*) { QTest::mouseClick(box.button(0), Qt::LeftButton); });
+    const int result = runModal(
+        box, [&](QWidget*) { QTest::mouseClick(buttonsOf(box).first(), Qt::LeftButton); });
     QCOMPARE(result, 0);
     QVERIFY(!box.isVisible());
 }
@@ -165,7 +173,9 @@ void TestZMessageBox::defaultButtonOfSeveral()
     int result = runModal(
         box, [](QWidget* modal) { QTest::keyClick(modal->windowHandle(), Qt::Key_Return); });
     QCOMPARE(result, 1);
-    result = runModal(box, [&](QWidget*) { QTest::mouseClick(box.button(2), Qt::LeftButton); });
+    // The third caption's button ends exec() with 2.
+    result = runModal(
+        box, [&](QWidget*) { QTest::mouseClick(buttonsOf(box).value(2), Qt::LeftButton); });
     QCOMPARE(result, 2);
 }
 

@@ -64,20 +64,9 @@ void TestLeaks::everyCommandManyTimes()
         QVERIFY2(errors.isEmpty(), errors.constData());
     }
 
-    // Every box was deleted, not only hidden: the program has no window
-    // left but its main window.
-    const auto tree = program.tree();
-    QVERIFY(tree.has_value());
-    QCOMPARE(tree->children.size(), 1);
-
-    QVERIFY(program.choose(Program::Exit));
-    int code = -1;
-    QVERIFY(program.waitForExit(60000, &code));
-    // Nothing on the console: no leak report, nothing else either.
-    const QByteArray errors = program.errors();
-    QVERIFY2(errors.isEmpty(), errors.constData());
-    QCOMPARE(program.output(), QByteArray());
-    QCOMPARE(code, 0);
+    // At the exit, LeakSanitizer reports whatever was lost on the way.
+    const QString fault = program.exitCleanly();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     qInfo("%d rounds, %d message boxes, no leak reported", rounds, boxes);
 }
 

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +67,15 @@ struct Window
     }
 
     bool complete() const { return board && title && mainMenu && tilesMenu && softKeys; }
+
+    // Whether a press on the title bar, which does nothing else, gives the
+    // touch click.
+    bool pressClicks()
+    {
+        QSignalSpy clicks(app(), &ZApplication::touchClicked);
+        QTest::mouseClick(title, Qt::LeftButton);
+        return clicks.count() == 1;
+    }
 
     QAction* item(int id) const
     {
@@ -143,7 +153,8 @@ void TestMainWidget::startState()
     QVERIFY(!win.tilesMenu->isItemChecked(6));
     QVERIFY(win.board->rounded);
     QCOMPARE(win.w.getContentWidget(), win.board);
-    QCOMPARE(win.board->size(), win.w.contentRect().size());
+    // The content area between the title bar and the soft keys.
+    QCOMPARE(win.board->size(), QSize(240, 258));
     QCOMPARE(win.softKeys->getMidBtn()->text(), QString("Reset"));
     // A fresh game, and the board has the keys.
     QCOMPARE(tiles(), 2);
@@ -184,7 +195,8 @@ void TestMainWidget::constructorLeavesTouchSoundAlone()
     app()->enableTouchSound(false);
     Window win;
     QVERIFY(win.complete());
-    QVERIFY(!app()->touchSoundEnabled());
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    QVERIFY(!win.pressClicks());
     QVERIFY(win.mainMenu->isItemChecked(4));
 }
 
@@ -351,16 +363,15 @@ void TestMainWidget::touchSounds()
 {
     Window win;
     QVERIFY(win.complete());
-    QVERIFY(app()->touchSoundEnabled());
-    win.item(4)->trigger();
-    QVERIFY(!win.mainMenu->isItemChecked(4));
-    QVERIFY(!app()->touchSoundEnabled());
-    win.item(4)->trigger();
-    QVERIFY(win.mainMenu->isItemChecked(4));
-    QVERIFY(app()->touchSoundEnabled());
-    win.item(4)->trigger();
-    QVERIFY(!win.mainMenu->isItemChecked(4));
-    QVERIFY(!app()->touchSoundEnabled());
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    QVERIFY(win.pressClicks());
+    // Each use flips both the check mark and the click; the first turns both
+    // off.
+    for (bool on : { false, true, false }) {
+        win.item(4)->trigger();
+        QCOMPARE(win.mainMenu->isItemChecked(4), on);
+        QCOMPARE(win.pressClicks(), on);
+    }
 }
 
 void TestMainWidget::aboutWithSystemIcon()

@@ -1,6 +1,7 @@
 // The message-box closer of the tests (see boxcloser.h).
 #include "boxcloser.h"
 
+#include "resiconreader.h"
 #include "zmessagebox.h"
 
 #include <QApplication>
@@ -33,6 +34,16 @@ void BoxCloser::closeActiveBox()
 bool BoxCloser::waitFor(int count)
 {
     return QTest::qWaitFor([this, count] { return seen.size() >= count; }, 10000);
+}
+
+QImage completeIcon()
+{
+    return RES_ICON_Reader().getIcon("Dialog_Complete", true).toImage();
+}
+
+QImage errorIcon()
+{
+    return RES_ICON_Reader().getIcon("Dialog_Error", true).toImage();
 }
 
 BoxReport closingBoxes(const std::function<void()>& command, int awaitBoxes)

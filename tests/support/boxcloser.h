@@ -43,6 +43,10 @@ private:
     QTimer poll;
 };
 
+// The icons of a report's outcome, as the system draws them.
+QImage completeIcon();
+QImage errorIcon();
+
 // What the message boxes shown during a command said: their number, and the
 // last one's text, icon and button count.
 struct BoxReport

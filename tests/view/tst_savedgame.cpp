@@ -175,7 +175,6 @@ class TestSavedGame : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -204,21 +203,11 @@ private:
     QString savePath() const { return appDir + QStringLiteral("/save.dat"); }
     ChildReport saveInChild(Restriction restriction);
 
-    QImage completeIcon;
-    QImage errorIcon;
     std::unique_ptr<QTemporaryDir> tempDir;
     QString appDir;
     std::unique_ptr<PhoneScreen> screen;
     Widget* view = nullptr;
 };
-
-void TestSavedGame::initTestCase()
-{
-    completeIcon = resourceIcon("Dialog_Complete").toImage();
-    errorIcon = resourceIcon("Dialog_Error").toImage();
-    QVERIFY(!completeIcon.isNull());
-    QVERIFY(completeIcon != errorIcon);
-}
 
 void TestSavedGame::init()
 {
@@ -357,7 +346,7 @@ void TestSavedGame::saveThenLoadRestores()
     QCOMPARE(saved.boxes, 1);
     QCOMPARE(saved.buttons, 1);
     QVERIFY2(saved.text.startsWith(savedPrefix), qPrintable(saved.text));
-    QCOMPARE(saved.icon, completeIcon);
+    QCOMPARE(saved.icon, completeIcon());
     const QString savedAt = saved.text.mid(savedPrefix.size());
     QVERIFY(!savedAt.isEmpty());
 
@@ -371,7 +360,7 @@ void TestSavedGame::saveThenLoadRestores()
     QCOMPARE(loaded.boxes, 1);
     QCOMPARE(gameState(), playedState);
     QCOMPARE(loaded.text, loadedPrefix + savedAt);
-    QCOMPARE(loaded.icon, completeIcon);
+    QCOMPARE(loaded.icon, completeIcon());
 
     // The load asked for a paint, and the paint announces the loaded score,
     // which the title bar shows.
@@ -435,7 +424,7 @@ void TestSavedGame::loadHandMadeFile()
     const BoxReport closer = closingBoxes([this] { view->load(); });
     QCOMPARE(closer.boxes, 1);
     QCOMPARE(closer.text, loadedPrefix + sampleSavedAt.toString());
-    QCOMPARE(closer.icon, completeIcon);
+    QCOMPARE(closer.icon, completeIcon());
     const QList<int> loaded = sampleState(won, over);
     QCOMPARE(gameState(), loaded);
     QCOMPARE(readFile(savePath()), file);
@@ -477,7 +466,7 @@ void TestSavedGame::loadRefused()
     const BoxReport closer = closingBoxes([this] { view->load(); });
     QCOMPARE(closer.boxes, 1);
     QCOMPARE(closer.text, loadError);
-    QCOMPARE(closer.icon, errorIcon);
+    QCOMPARE(closer.icon, errorIcon());
     QCOMPARE(gameState(), playedState);
 }
 
@@ -503,7 +492,7 @@ void TestSavedGame::saveRefused()
     const BoxReport closer = closingBoxes([this] { view->save(); });
     QCOMPARE(closer.boxes, 1);
     QCOMPARE(closer.text, saveError);
-    QCOMPARE(closer.icon, errorIcon);
+    QCOMPARE(closer.icon, errorIcon());
 
     QVERIFY(!QFileInfo::exists(missing));
     if (missingDirectory) {
@@ -621,7 +610,6 @@ int runSaveChild(const QString& dir, Restriction restriction)
     PhoneScreen screen;
     Widget* view = screen.view;
     screen.show();
-    const QImage errorIcon = resourceIcon("Dialog_Error").toImage();
     setGameState(playedState);
 
     switch (restriction) {
@@ -643,7 +631,7 @@ int runSaveChild(const QString& dir, Restriction restriction)
 
     const BoxReport seen = closingBoxes([view] { view->save(); });
     const QByteArray out = QByteArray::number(seen.boxes) + '\n'
-        + (seen.icon == errorIcon ? "error" : "other") + '\n' + seen.text.toUtf8();
+        + (seen.icon == errorIcon() ? "error" : "other") + '\n' + seen.text.toUtf8();
     fwrite(out.constData(), 1, size_t(out.size()), stdout);
     fflush(stdout);
     // Straight out: a process that gave up root may not be examined for

@@ -49,7 +49,6 @@ class TestScreenshot : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -60,20 +59,10 @@ private slots:
 private:
     void paintScreen(const QColor& colour);
 
-    QImage completeIcon;
-    QImage errorIcon;
     std::unique_ptr<QTemporaryDir> tempDir;
     std::unique_ptr<PhoneScreen> screen;
     Widget* view = nullptr;
 };
-
-void TestScreenshot::initTestCase()
-{
-    completeIcon = resourceIcon("Dialog_Complete").toImage();
-    errorIcon = resourceIcon("Dialog_Error").toImage();
-    QVERIFY(!completeIcon.isNull());
-    QVERIFY(completeIcon != errorIcon);
-}
 
 void TestScreenshot::init()
 {
@@ -153,7 +142,7 @@ void TestScreenshot::shotAfterDelay()
     const QString path = dir + QLatin1Char('/') + shots[0];
     QCOMPARE(seen.text, savedText.arg(shown(path)));
     QVERIFY(seen.text.contains(QStringLiteral("<font size=\"2\"> / ")));
-    QCOMPARE(seen.icon, completeIcon);
+    QCOMPARE(seen.icon, completeIcon());
     QCOMPARE(seen.buttons, 1);
 
     QFile file(path);
@@ -178,7 +167,7 @@ void TestScreenshot::unwritableDirectory()
     const BoxReport seen = closingBoxes([this] { view->screenShotTimer(); }, 1);
     const qint64 after = now();
     QCOMPARE(seen.boxes, 1);
-    QCOMPARE(seen.icon, errorIcon);
+    QCOMPARE(seen.icon, errorIcon());
 
     // The text names the path that was tried.
     const QRegularExpressionMatch match
