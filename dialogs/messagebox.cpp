@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 ZMessageBox* createMessageBox(QWidget* parent, const QString& buttonText)
@@ -20,8 +21,30 @@ QPixmap resourceIcon(const char* name)
     return reader.getIcon(name, true);
 }
 
+bool runsInstalled()
+{
+    // Both sides resolved, so that links on either path (a /bin that is
+    // /usr/bin) do not matter.
+    const QString bindir = QFileInfo(QStringLiteral(MORVANE_INSTALL_BINDIR)).canonicalFilePath();
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return !bindir.isEmpty() && !exe.isEmpty() && QFileInfo(exe).path() == bindir;
+}
+
 QString appDirectory()
 {
+    const QString dir = filesDirectory();
+    if (runsInstalled())
+        QDir().mkpath(dir);
+    return dir;
+}
+
+QString filesDirectory()
+{
+    // The installed program cannot write beside itself, and a bare name
+    // through PATH would scatter its files into whatever directory it was
+    // started from.
+    if (runsInstalled())
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     // argv[0] as the program was started, not the resolved executable path:
     // a bare name that the shell found through PATH means the current
     // directory. A start with no argv[0] at all is taken the same way.

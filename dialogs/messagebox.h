@@ -17,8 +17,18 @@ ZMessageBox* createMessageBox(QWidget* parent, const QString& buttonText);
 // The system icon of that name.
 QPixmap resourceIcon(const char* name);
 
-// The absolute directory of the executable as the first element of argv
-// names it, worked out anew at each call.
+// The directory that holds every file the program reads or writes, worked
+// out anew at each call: for the installed executable (see runsInstalled)
+// the user's data directory, made here if it is missing; otherwise the
+// absolute directory of the executable as the first element of argv names
+// it.
 QString appDirectory();
+
+// The same directory, without making it.
+QString filesDirectory();
+
+// Whether the running executable is the installed one: its real path lies
+// in the directory it is installed to, however it was started.
+bool runsInstalled();
 
 #endif

@@ -1,15 +1,62 @@
-// The program: the application object, the main window, the event loop.
+// SPDX-License-Identifier: MIT
+// The program: its two options, the application object, the main window, the
+// event loop.
+#include "buildinfo.h"
 #include "mainwidget.h"
+#include "messagebox.h"
 #include "zapplication.h"
 
+#include <QCoreApplication>
+#include <QIcon>
 #include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 // The game has no console: the toolkit's own diagnostics (a missing runtime
-// directory, an absent session bus) are dropped rather than printed.
-void discardMessage(QtMsgType, const QMessageLogContext&, const QString&)
+// directory, an absent session bus) are dropped rather than printed. A fatal
+// one ends the program, so that one is said, in one line. The usual one is
+// that no window can be opened at all, which only the user can mend.
+void discardMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
+    if (type != QtFatalMsg)
+        return;
+    if (message.contains(QLatin1String("platform plugin"))) {
+        std::fputs("morvane: no display to open the game window on; start it from a desktop "
+                   "session or with DISPLAY set (from its source tree, 'make run' gives it a "
+                   "private display)\n",
+            stderr);
+        // Straight out: the half-built application object is not worth
+        // tearing down, and nothing else is to be printed.
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "morvane: %s\n", qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+}
+
+void printUsage(int argc, char** argv)
+{
+    // Only to ask where the files go; this opens no window.
+    QCoreApplication app(argc, argv);
+    std::printf("Usage: morvane [--help | --version]\n"
+                "\n"
+                "Morvane, a sliding-tile puzzle. Every move slides all tiles of the 4 x 4 board;\n"
+                "two equal tiles that meet merge into one of twice the value, which is added to\n"
+                "the score. A tile of 2^11 wins; a full board with no move left ends the game.\n"
+                "\n"
+                "  arrow keys             slide the tiles (or tap the middle of an edge)\n"
+                "  Page Up, Page Down     a new game\n"
+                "  left soft key          the menu: screenshot, save, load, tiles, About, exit\n"
+                "  middle soft key        a new game\n"
+                "  right soft key         end the game (nothing is saved)\n"
+                "\n"
+                "The saved game (save.dat) and screenshots go to %s\n"
+                "%s\n",
+        qPrintable(filesDirectory()),
+        runsInstalled() ? "(the per-user data directory of the installed game)."
+                        : "(the directory of the executable as it was started).");
 }
 
 } // namespace
@@ -17,8 +64,34 @@ void discardMessage(QtMsgType, const QMessageLogContext&, const QString&)
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(discardMessage);
+    QCoreApplication::setApplicationName(QStringLiteral("morvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+
+    // The game takes no arguments and ignores those it does not know; these
+    // two only print and end, without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            printUsage(argc, argv);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("morvane %s\n", MORVANE_VERSION);
+            return 0;
+        }
+    }
+
     ZApplication app(argc, argv, ZApplication::GuiClient);
+    // The name that the window shows and that task bars match to the menu
+    // entry morvane.desktop.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Morvane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
+    QIcon icon;
+    for (int size : { 16, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/morvane.png").arg(size));
+    QGuiApplication::setWindowIcon(icon);
+
     MainWidget mainWidget;
+    mainWidget.setWindowTitle(QStringLiteral("Morvane"));
     app.showMainWidget(&mainWidget);
     return app.exec();
 }

@@ -2,6 +2,8 @@
 // touch-sound switch and the About box.
 #include "mainwidget.h"
 
+#include "builddate.h"
+#include "buildinfo.h"
 #include "messagebox.h"
 #include "qpopupmenu.h"
 #include "utilcst.h"
@@ -26,7 +28,7 @@ const char aboutText[] = "<h3>About Morvane</h3>"
                          "<br>"
                          "\xc2\xa9 The Morvane developers"
                          "<br>"
-                         "<u>morvane.sourceforge.net</u>"
+                         "<u>%2</u>"
                          "</font>";
 
 } // namespace
@@ -110,7 +112,9 @@ void MainWidget::about()
 {
     ZMessageBox* box = createMessageBox(this, "Close");
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = QString(utf8(aboutText)).arg(QString::fromLatin1(__DATE__));
+    const QString text = QString(utf8(aboutText))
+                             .arg(QStringLiteral(MORVANE_BUILD_DATE),
+                                 QString::fromUtf8(MORVANE_HOMEPAGE).toHtmlEscaped());
     box->setText(text);
 
     const QString iconPath = QString("%1/ezx_dia_50x50.png").arg(appDirectory());

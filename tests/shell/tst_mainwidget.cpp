@@ -2,6 +2,8 @@
 // and soft key reaching its command, the title following the score, the tile
 // shape, the touch-sound switch and the About box.
 #include "boxcloser.h"
+#include "builddate.h"
+#include "buildinfo.h"
 #include "game.h"
 #include "gamestate.h"
 #include "mainwidget.h"
@@ -387,7 +389,16 @@ void TestMainWidget::aboutWithSystemIcon()
     const QString text = box.text;
     QVERIFY2(text.startsWith("<h3>About Morvane</h3><br><font size=\"2\">"), qPrintable(text));
     QVERIFY2(text.endsWith("</u></font>"), qPrintable(text));
-    QVERIFY2(text.contains("<br><br>Version: 1.0, " __DATE__ "<br>"), qPrintable(text));
+    // The build date in the compiler's form, as the build wrote it.
+    QVERIFY2(text.contains("<br><br>Version: 1.0, " MORVANE_BUILD_DATE "<br>"), qPrintable(text));
+    QVERIFY2(QRegularExpression("Version: 1\\.0, [A-Z][a-z]{2} [ 123]\\d \\d{4}<br>")
+                 .match(text)
+                 .hasMatch(),
+        qPrintable(text));
+    // The project link, HTML-escaped, underlined.
+    QVERIFY2(text.contains("<u>" + QString(MORVANE_HOMEPAGE).toHtmlEscaped() + "</u>"),
+        qPrintable(text));
+    QVERIFY(!text.contains("sourceforge"));
     QVERIFY(text.contains("Motorola EZX"));
     QVERIFY(text.contains(QChar(0xa9))); // decoded from UTF-8, not left as two bytes
     QVERIFY(!text.contains("%1"));
