@@ -27,9 +27,6 @@ Program::~Program()
 bool Program::start(const QStringList& extraEnvironment)
 {
     const QString binary = qEnvironmentVariable("MORVANE_E2E_BINARY");
-    titleLabel = {};
-    boardOnScreen = QRect();
-    softKeyRects.clear();
     dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
     if (binary.isEmpty() || !dir->isValid())
         return false;
@@ -37,6 +34,30 @@ bool Program::start(const QStringList& extraEnvironment)
     if (!QFile::copy(binary, copy))
         return false;
     QFile::setPermissions(copy, QFile::permissions(binary));
+    // The working directory is elsewhere: the program's files must land
+    // beside the executable, not in the current directory.
+    const QString elsewhere = dir->filePath(QStringLiteral("cwd"));
+    QDir().mkpath(elsewhere);
+    return launch(copy, {}, elsewhere, elsewhere, extraEnvironment);
+}
+
+bool Program::startCommand(const QString& program, const QStringList& arguments,
+    const QString& workingDirectory, const QStringList& extraEnvironment)
+{
+    dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
+    if (!dir->isValid())
+        return false;
+    return launch(program, arguments, workingDirectory, dir->path(), extraEnvironment);
+}
+
+bool Program::launch(const QString& program, const QStringList& arguments,
+    const QString& workingDirectory, const QString& outputDirectory,
+    const QStringList& extraEnvironment)
+{
+    titleLabel = {};
+    boardOnScreen = QRect();
+    softKeyRects.clear();
+    outputDir = outputDirectory;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the program picks its own platform
@@ -47,15 +68,11 @@ bool Program::start(const QStringList& extraEnvironment)
         env.insert(pair.left(eq), pair.mid(eq + 1));
     }
     process.setProcessEnvironment(env);
-    // The working directory is elsewhere: the program's files must land
-    // beside the executable, not in the current directory.
-    const QString elsewhere = dir->filePath(QStringLiteral("cwd"));
-    QDir().mkpath(elsewhere);
-    process.setWorkingDirectory(elsewhere);
-    process.setStandardOutputFile(dir->filePath(QStringLiteral("cwd/stdout.txt")));
-    process.setStandardErrorFile(dir->filePath(QStringLiteral("cwd/stderr.txt")));
+    process.setWorkingDirectory(workingDirectory);
+    process.setStandardOutputFile(outputDir + QStringLiteral("/stdout.txt"));
+    process.setStandardErrorFile(outputDir + QStringLiteral("/stderr.txt"));
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process.start(copy, {});
+    process.start(program, arguments);
     if (!process.waitForStarted(20000))
         return false;
 
@@ -139,12 +156,14 @@ void Program::kill()
 
 QByteArray Program::errors() const
 {
-    return readFile(QStringLiteral("cwd/stderr.txt"));
+    QFile f(outputDir + QStringLiteral("/stderr.txt"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray Program::output() const
 {
-    return readFile(QStringLiteral("cwd/stdout.txt"));
+    QFile f(outputDir + QStringLiteral("/stdout.txt"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 std::optional<Node> Program::tree() const

@@ -34,6 +34,11 @@ public:
     // when its window is on the screen and the board has been drawn.
     // extraEnvironment holds NAME=VALUE pairs for the program.
     bool start(const QStringList& extraEnvironment = {});
+    // Starts program with arguments as it stands, not copied, in
+    // workingDirectory; its stdout and stderr go to files in directory(), a
+    // new one, rather than there. Returns as start() does.
+    bool startCommand(const QString& program, const QStringList& arguments,
+        const QString& workingDirectory, const QStringList& extraEnvironment = {});
     QString directory() const;
     qint64 pid() const;
     bool running() const;
@@ -134,7 +139,11 @@ public:
 
 private:
     QList<QRect> visibleWindows() const;
+    bool launch(const QString& program, const QStringList& arguments,
+        const QString& workingDirectory, const QString& outputDirectory,
+        const QStringList& extraEnvironment);
     std::unique_ptr<QTemporaryDir> dir;
+    QString outputDir;
     QProcess process;
     QString mainWindowId;
     mutable QPair<QString, QString> titleLabel; // service and path, once found

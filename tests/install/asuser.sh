@@ -1,0 +1,27 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Runs the installed-game test program as an ordinary user, with a home and
+# data directory of its own, the prefix's bin directory first in PATH: as
+# root, as nobody (who cannot write to the root-owned prefix); otherwise as
+# the user running it, the prefix then made read-only by prefix.sh.
+#   asuser.sh PREFIX_FILE TEST_PROGRAM [ARGS...]
+set -eu
+prefix=$(cat "$1")
+program=$2
+shift 2
+
+home=$(mktemp -d /tmp/morvane-home.XXXXXX)
+trap 'rm -rf "$home"' EXIT
+# A copy the user can surely reach, whatever the build tree's permissions.
+cp "$program" "$home/test"
+mkdir "$home/data"
+as=""
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R nobody:"$(id -gn nobody)" "$home"
+    as="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups --"
+fi
+cd "$home"
+# shellcheck disable=SC2086
+env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS \
+    HOME="$home" XDG_DATA_HOME="$home/data" PATH="$prefix/bin:$PATH" MORVANE_E2E_PREFIX="$prefix" \
+    $as "$home/test" "$@"

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: MIT
+// The game as cmake --install leaves it in a prefix: the files a desktop
+// needs, valid by the desktop's own validators, and the executable's two
+// options and its start without a display.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs program with no display of any kind.
+Run runWithoutDisplay(
+    const QString& program, const QStringList& args, const QStringList& extraEnvironment = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        env.remove(QString::fromLatin1(name));
+    for (const QString& pair : extraEnvironment)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    Run run;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = p.readAllStandardOutput();
+    run.err = p.readAllStandardError();
+    return run;
+}
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+    QString prefix;
+    QString exe() const { return prefix + "/bin/morvane"; }
+
+private slots:
+    void initTestCase()
+    {
+        prefix = readText(PREFIX_FILE).trimmed();
+        QVERIFY2(QFileInfo(prefix).isDir(), qPrintable("no prefix: " + prefix));
+    }
+
+    void files_data();
+    void files();
+    void icons_data();
+    void icons();
+    void desktopEntry();
+    void appStream();
+    void manPage();
+    void options_data();
+    void options();
+    void noDisplay_data();
+    void noDisplay();
+};
+
+void TestInstall::files_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("contains");
+    QTest::newRow("executable") << "bin/morvane"
+                                << "";
+    QTest::newRow("desktop entry") << "share/applications/morvane.desktop"
+                                   << "[Desktop Entry]";
+    QTest::newRow("AppStream") << "share/metainfo/morvane.metainfo.xml"
+                               << "<id>morvane</id>";
+    QTest::newRow("man page, section 6") << "share/man/man6/morvane.6"
+                                         << ".TH MORVANE 6";
+    QTest::newRow("README") << "share/doc/morvane/README.md"
+                            << "# Morvane";
+    QTest::newRow("licence") << "share/doc/morvane/LICENSE"
+                             << "Copyright (c) 2026 The Morvane developers";
+    QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/morvane.svg"
+                                   << "<svg";
+}
+
+void TestInstall::files()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, contains);
+    const QFileInfo file(prefix + "/" + path);
+    QVERIFY2(file.isFile(), qPrintable(file.filePath()));
+    if (contains.isEmpty())
+        QVERIFY(file.isExecutable());
+    else
+        QVERIFY(readText(file.filePath()).contains(contains));
+}
+
+void TestInstall::icons_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        QTest::addRow("%dx%d", size, size) << size;
+}
+
+void TestInstall::icons()
+{
+    QFETCH(int, size);
+    const QString path
+        = QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/morvane.png").arg(prefix).arg(size);
+    QImage image;
+    QVERIFY2(image.load(path, "PNG"), qPrintable(path));
+    QCOMPARE(image.size(), QSize(size, size));
+}
+
+void TestInstall::desktopEntry()
+{
+    const QString path = prefix + "/share/applications/morvane.desktop";
+    QProcess p;
+    p.start("desktop-file-validate", { path });
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray report = p.readAllStandardOutput() + p.readAllStandardError();
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && report.isEmpty(),
+        report.constData());
+
+    // The menu starts the game by the path it is installed at.
+    const QStringList lines = readText(path).split('\n');
+    QVERIFY(lines.contains("Exec=" + exe()));
+    QVERIFY(lines.contains("Icon=morvane"));
+    QVERIFY(lines.contains("Name=Morvane"));
+}
+
+void TestInstall::appStream()
+{
+    const QString path = prefix + "/share/metainfo/morvane.metainfo.xml";
+    QProcess p;
+    // The id is the plain name: the project has no domain to build a
+    // reverse-DNS one from, which appstreamcli would otherwise warn about.
+    p.start("appstreamcli",
+        { "validate", "--no-net", "--override=cid-desktopapp-is-not-rdns=info", path });
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray report = p.readAllStandardOutput() + p.readAllStandardError();
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, report.constData());
+    QVERIFY2(!report.contains("E:") && !report.contains("W:"), report.constData());
+
+    const QString xml = readText(path);
+    QVERIFY(xml.contains("<release version=\"1.0\""));
+    QVERIFY(xml.contains("<project_license>MIT</project_license>"));
+    QVERIFY(xml.contains("<launchable type=\"desktop-id\">morvane.desktop</launchable>"));
+    QVERIFY(xml.contains("<content_rating type=\"oars-1.1\""));
+    // A file:// link is no web address: the default link stays out.
+    QVERIFY(!xml.contains("<url"));
+}
+
+void TestInstall::manPage()
+{
+    const QString man = readText(prefix + "/share/man/man6/morvane.6");
+    // The project link, the executable's place and both options.
+    QVERIFY(man.contains(
+        ".UR file://" + QString(prefix + "/share/doc/morvane/README.md").replace("-", "\\-")));
+    QVERIFY(man.contains(exe().replace("-", "\\-")));
+    QVERIFY(man.contains("\\-\\-help"));
+    QVERIFY(man.contains("\\-\\-version"));
+    QVERIFY(man.contains("$XDG_DATA_HOME/morvane"));
+}
+
+void TestInstall::options_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("pattern"); // the whole of stdout
+    const QString usage = "^Usage: morvane \\[--help \\| --version\\]\\n.*Page Up.*"
+                          "The saved game \\(save\\.dat\\) and screenshots go to %1\\n"
+                          "\\(the per-user data directory of the installed game\\)\\.\\n$";
+    QTest::newRow("--help") << QStringList { "--help" } << usage;
+    QTest::newRow("--help after others") << QStringList { "-x", "foo", "--help" } << usage;
+    QTest::newRow("--version") << QStringList { "--version" } << "^morvane 1\\.0\\n$";
+    QTest::newRow("the first of the two")
+        << QStringList { "--version", "--help" } << "^morvane 1\\.0\\n$";
+}
+
+void TestInstall::options()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, pattern);
+    QTemporaryDir dataHome;
+    QVERIFY(dataHome.isValid());
+    const QString dataDir = dataHome.path() + "/morvane";
+    const Run run = runWithoutDisplay(exe(), args, { "XDG_DATA_HOME=" + dataHome.path() });
+    // Exit 0 with no display at all: no window was tried.
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    if (pattern.contains("%1"))
+        pattern = pattern.arg(QRegularExpression::escape(dataDir));
+    const QRegularExpression re(pattern,
+        QRegularExpression::DotMatchesEverythingOption);
+    QVERIFY2(re.match(QString::fromLocal8Bit(run.out)).hasMatch(), run.out.constData());
+    QVERIFY2(!QFileInfo::exists(dataDir), "printing the usage makes no directory");
+}
+
+void TestInstall::noDisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("installed") << "installed" << QStringList();
+    QTest::newRow("build tree") << BUILD_TREE_BINARY << QStringList();
+    QTest::newRow("an unknown argument is ignored") << "installed" << QStringList { "--foo" };
+}
+
+void TestInstall::noDisplay()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    const Run run = runWithoutDisplay(program == "installed" ? exe() : program, args);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    // One line, saying why and what to do; none of Qt's own.
+    QVERIFY2(run.err.endsWith('\n') && run.err.count('\n') == 1, run.err.constData());
+    QVERIFY2(
+        run.err.startsWith("morvane: no display to open the game window on;"), run.err.constData());
+    QVERIFY(run.err.contains("DISPLAY"));
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
