@@ -2,8 +2,9 @@
 #   make run    build the game and start it
 #   make test   build the tests (sanitizers on) and run them
 #   make bench  build the benchmarks and print their figures
+#   make deb    build the Debian package (build/deb) and check it with lintian
 
-.PHONY: run test bench build clean
+.PHONY: run test bench deb build clean
 
 run:
 	scripts/deps.sh run
@@ -25,6 +26,10 @@ bench:
 	cmake --preset bench
 	cmake --build --preset bench
 	bench/run.sh build/bench
+
+deb:
+	scripts/deps.sh deb
+	scripts/deb.sh
 
 clean:
 	rm -rf build

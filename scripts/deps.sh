@@ -2,7 +2,7 @@
 # Installs the Debian packages that one of the make targets needs, and
 # nothing when they are all present. As root it runs apt-get itself;
 # otherwise it prints the line to run and stops.
-#   scripts/deps.sh run|test|bench
+#   scripts/deps.sh run|test|bench|deb
 set -eu
 
 build="cmake ninja-build g++ make qt6-base-dev fonts-dejavu-core"
@@ -17,12 +17,15 @@ run)
 # The end-to-end tests run the program on Xvfb, find its windows through
 # Xlib, drive it with xdotool and read it through the accessibility bus
 # (at-spi2-core in a private session bus, dbus-run-session); the fuzz tree
-# is built by clang with its libFuzzer and sanitizer runtimes.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev" ;;
+# is built by clang with its libFuzzer and sanitizer runtimes. The install
+# tests check the installed files with the desktop's validators.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
 bench) pkgs="$build libbenchmark-dev libx11-dev xvfb" ;;
+# The package build, and git to copy the tree for it.
+deb) pkgs="$build git dpkg-dev debhelper lintian" ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|deb" >&2
     exit 2
     ;;
 esac

@@ -1,12 +1,18 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs the installed-game test program as an ordinary user, with a home and
-# data directory of its own, the prefix's bin directory first in PATH: as
+# data directory of its own, the installed bin directory first in PATH: as
 # root, as nobody (who cannot write to the root-owned prefix); otherwise as
 # the user running it, the prefix then made read-only by prefix.sh.
-#   asuser.sh PREFIX_FILE TEST_PROGRAM [ARGS...]
+#   asuser.sh PREFIX_FILE|BIN_DIRECTORY TEST_PROGRAM [ARGS...]
+# (PREFIX_FILE as prefix.sh writes it; a bin directory such as /usr/games
+# for a game installed from its package.)
 set -eu
-prefix=$(cat "$1")
+if [ -d "$1" ]; then
+    bindir=$1
+else
+    bindir=$(cat "$1")/bin
+fi
 program=$2
 shift 2
 
@@ -23,5 +29,5 @@ fi
 cd "$home"
 # shellcheck disable=SC2086
 env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS \
-    HOME="$home" XDG_DATA_HOME="$home/data" PATH="$prefix/bin:$PATH" MORVANE_E2E_PREFIX="$prefix" \
+    HOME="$home" XDG_DATA_HOME="$home/data" PATH="$bindir:$PATH" MORVANE_E2E_BINDIR="$bindir" \
     $as "$home/test" "$@"

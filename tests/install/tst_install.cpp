@@ -205,8 +205,7 @@ void TestInstall::options()
     QCOMPARE(run.err, QByteArray());
     if (pattern.contains("%1"))
         pattern = pattern.arg(QRegularExpression::escape(dataDir));
-    const QRegularExpression re(pattern,
-        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression re(pattern, QRegularExpression::DotMatchesEverythingOption);
     QVERIFY2(re.match(QString::fromLocal8Bit(run.out)).hasMatch(), run.out.constData());
     QVERIFY2(!QFileInfo::exists(dataDir), "printing the usage makes no directory");
 }

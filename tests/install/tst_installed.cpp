@@ -4,7 +4,7 @@
 // screenshots in the user's data directory and writes nothing beside the
 // executable or into the current directory; a copy of the same executable
 // in a folder of its own keeps its files beside itself. Run as a user who
-// cannot write to the prefix (tests/install/asuser.sh).
+// cannot write to the installed files (tests/install/asuser.sh).
 #include "harness.h"
 
 #include <QDir>
@@ -44,7 +44,7 @@ class TestInstalled : public QObject
     QString bindir;
 
     // Chooses a menu entry and returns the text of the box it brought up.
-    QString command(Program::MenuItem item)
+    QString run(Program::MenuItem item)
     {
         if (!program.choose(item))
             return QStringLiteral("(no main menu)");
@@ -55,13 +55,11 @@ class TestInstalled : public QObject
 private slots:
     void initTestCase()
     {
-        const QString prefix = qEnvironmentVariable("MORVANE_E2E_PREFIX");
-        QVERIFY2(!prefix.isEmpty(), "MORVANE_E2E_PREFIX names the prefix");
-        bindir = QFileInfo(prefix + "/bin").canonicalFilePath();
+        bindir = QFileInfo(qEnvironmentVariable("MORVANE_E2E_BINDIR")).canonicalFilePath();
+        QVERIFY2(!bindir.isEmpty(), "MORVANE_E2E_BINDIR names the installed bin directory");
         QVERIFY(QFileInfo(bindir + "/morvane").isExecutable());
         // What makes the test worth running: the user cannot write there.
         QVERIFY2(!QFileInfo(bindir).isWritable(), qPrintable(bindir + " is writable"));
-        QVERIFY2(!QFileInfo(prefix).isWritable(), qPrintable(prefix + " is writable"));
     }
     void cleanup()
     {
@@ -70,33 +68,55 @@ private slots:
         QVERIFY2(!e2e::sanitizerReport(errors), errors.constData());
     }
 
+    void installedGameKeepsItsFilesInTheUserDataDirectory_data();
     void installedGameKeepsItsFilesInTheUserDataDirectory();
     void copiedGameKeepsItsFilesBesideItself();
 };
 
+void TestInstalled::installedGameKeepsItsFilesInTheUserDataDirectory_data()
+{
+    QTest::addColumn<QString>("command"); // for sh -c
+    // exec by bare name: argv[0] is "morvane", as typed at a prompt.
+    QTest::newRow("by bare name through PATH") << "exec morvane";
+    // The menu entry's command line, beside the bin directory's share/.
+    const QString entry = bindir + "/../share/applications/morvane.desktop";
+    QFile f(entry);
+    QString exec;
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+            if (line.startsWith("Exec="))
+                exec = line.mid(5);
+        }
+    }
+    QTest::newRow("by the desktop entry's command")
+        << (exec.isEmpty() ? QString() : "exec " + exec);
+}
+
 void TestInstalled::installedGameKeepsItsFilesInTheUserDataDirectory()
 {
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    QVERIFY(!dataHome.isEmpty());
-    const QString dataDir = dataHome + "/morvane";
-    QVERIFY2(!QFileInfo::exists(dataDir), "made on first use, not before");
+    QFETCH(QString, command);
+    QVERIFY2(!command.isEmpty(), "no Exec line in the desktop entry");
     // The shell finds the game through PATH.
     QCOMPARE(QFileInfo(QStandardPaths::findExecutable("morvane")).canonicalFilePath(),
         bindir + "/morvane");
 
+    QTemporaryDir dataHome;
+    QVERIFY(dataHome.isValid());
+    const QString dataDir = dataHome.path() + "/morvane";
     QTemporaryDir cwd;
     QVERIFY(cwd.isValid());
     const QStringList binBefore = entries(bindir);
-    // exec by bare name: argv[0] is "morvane", as typed at a prompt.
-    QVERIFY2(program.startCommand("/bin/sh", { "-c", "exec morvane" }, cwd.path()),
+    QVERIFY2(program.startCommand(
+                 "/bin/sh", { "-c", command }, cwd.path(), { "XDG_DATA_HOME=" + dataHome.path() }),
         "the installed game did not come up");
+    QVERIFY2(!QFileInfo::exists(dataDir), "made on first use, not before");
 
     program.key({ "Left", "Up", "Right", "Down", "Left" });
     program.sync();
     const QList<int> shown = program.shownBoard();
     const QString title = program.title();
 
-    QString text = command(Program::Save);
+    QString text = run(Program::Save);
     QVERIFY2(text.startsWith("Game Saved!"), qPrintable(text));
     const std::optional<SaveFile> saved = SaveFile::parse(readAll(dataDir + "/save.dat"));
     QVERIFY2(saved.has_value(), qPrintable(entries(dataDir).join(' ')));
@@ -105,12 +125,12 @@ void TestInstalled::installedGameKeepsItsFilesInTheUserDataDirectory()
     // A new game, then the saved one back.
     program.key({ "Next" });
     QVERIFY(Program::waitFor([&] { return program.title() == " Morvane | Score: 0 "; }));
-    text = command(Program::Load);
+    text = run(Program::Load);
     QVERIFY2(text.startsWith("Game Loaded!"), qPrintable(text));
     QVERIFY(Program::waitFor([&] { return program.title() == title; }));
     QCOMPARE(program.shownBoard(), shown);
 
-    text = command(Program::Screenshot);
+    text = run(Program::Screenshot);
     QVERIFY2(text.startsWith("Saved!"), qPrintable(text));
     const QStringList pngs = QDir(dataDir).entryList({ "*.png" }, QDir::Files);
     QCOMPARE(pngs.size(), 1);
@@ -137,7 +157,7 @@ void TestInstalled::copiedGameKeepsItsFilesBesideItself()
     program.sync();
     const QList<int> shown = program.shownBoard();
 
-    const QString text = command(Program::Save);
+    const QString text = run(Program::Save);
     QVERIFY2(text.startsWith("Game Saved!"), qPrintable(text));
     const std::optional<SaveFile> saved = SaveFile::parse(program.readFile("save.dat"));
     QVERIFY(saved.has_value());
