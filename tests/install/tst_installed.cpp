@@ -64,8 +64,10 @@ private slots:
     void cleanup()
     {
         program.kill();
+        // Nothing on the console: no sanitizer report, no message.
         const QByteArray errors = program.errors();
-        QVERIFY2(!e2e::sanitizerReport(errors), errors.constData());
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        QCOMPARE(program.output(), QByteArray());
     }
 
     void installedGameKeepsItsFilesInTheUserDataDirectory_data();
