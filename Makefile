@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The whole set-up on a fresh Debian machine:
 #   make run    build the game and start it
 #   make test   build the tests (sanitizers on) and run them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the start benchmark: the barest Qt Widgets program that shows
 // what the phone's screen shows, a 240 x 320 window with a label.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the benchmarks: runs the registered Google Benchmark cases with
 // interleaved repetitions and hands back each case's median, and prints the
 // figures as "NAME: VALUE UNIT" and "ratio NAME: R" lines, one per figure,

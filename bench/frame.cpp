@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One arrow key to the finished frame: a key event through the board view's
 // keyPressEvent, the turn, and the synchronous repaint of the view in its
 // main-window place (offscreen platform, chosen by bench/run.sh), against its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mid-game positions for the benchmarks, played by the game core itself on
 // random keys, so that every benchmark turns and paints realistic boards.
 #ifndef MORVANE_BENCH_POSITIONS_H

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs every benchmark of a bench build and prints its figures, one per line:
 # "NAME: VALUE UNIT" and "ratio NAME: R" (ours against its floor, measured in
 # the same run); "# goal ..." lines say which goals were met.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start: from the start of a process to the first painted frame of its main
 // window, and the process's peak resident memory, for the game against a bare
 // Qt Widgets program showing a 240 x 320 window with a label. Runs on the X

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One turn of the game core (processKey on a mid-game board, each direction)
 // against its floor: the same turns done by a minimal table-driven game that
 // keeps the board as 16 four-bit exponents and looks every row's result up in

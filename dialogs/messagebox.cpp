@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reporting helpers: message boxes, system icons, the application directory.
 #include "messagebox.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every command that reports to the player shares: a one-button message
 // box, the system icons, and the directory that holds every file the program
 // touches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game core: state, tile placement, moves and turns (see game.h).
 #include "game.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Game core: the one game the program plays, as module-level state, and the
 // functions that start it, move it and decide when it is over.
 //

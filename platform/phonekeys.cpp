@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The translation of Qt 6 key values into the phone toolkit's (see phonekeys.h).
 #include "phonekeys.h"
 

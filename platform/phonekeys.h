@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phone toolkit's key values. Qt 6 numbers its special keys from
 // 0x01000000 where the phone's toolkit numbers them from 0x1000, with the same
 // order within; the game and its key bindings see the phone's values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phone toolkit's popup menu over QMenu (see qpopupmenu.h).
 #include "qpopupmenu.h"
 

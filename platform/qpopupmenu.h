@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phone toolkit's popup menu, over Qt 6's QMenu, which dropped it: items
 // are known by integer ids, and their check marks change only when the
 // program sets them, never by themselves when an item is chosen.

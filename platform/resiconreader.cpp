@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system icons, drawn rather than read from files (see resiconreader.h).
 #include "resiconreader.h"
 

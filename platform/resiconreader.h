@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phone framework's system icon reader. The icons are drawn here rather
 // than read from the phone's icon set, so they need no files at run time.
 #ifndef MORVANE_PLATFORM_RESICONREADER_H

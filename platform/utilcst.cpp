@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The soft-key bar (see utilcst.h).
 #include "utilcst.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phone framework's soft-key bar: three buttons along the bottom of the
 // screen. The middle one shows a text, the outer two the named system icons.
 #ifndef MORVANE_PLATFORM_UTILCST_H

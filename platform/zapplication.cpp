@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object (see zapplication.h).
 #include "zapplication.h"
 

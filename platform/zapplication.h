@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phone framework's application object: the QApplication of the program,
 // with the phone's way of showing the main window and its touch-screen click.
 #ifndef MORVANE_PLATFORM_ZAPPLICATION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main-window base: the phone screen's three areas (see zmainwidget.h).
 #include "zmainwidget.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phone framework's main window: the whole 240 x 320 screen, a title bar
 // on top, the content in the middle and the soft-key bar at the bottom.
 //

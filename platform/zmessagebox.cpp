@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message box (see zmessagebox.h).
 #include "zmessagebox.h"
 

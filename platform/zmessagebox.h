@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phone framework's message box: a modal dialog with an icon, a rich-text
 // message and up to three buttons. Return, Enter and Escape press the default
 // button, so a one-button box closes from the keypad as well as by a tap.

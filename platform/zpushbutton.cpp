@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The soft keys' push button (see zpushbutton.h).
 #include "zpushbutton.h"
 

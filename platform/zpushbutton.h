@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The phone framework's push button, as the soft keys use it: never takes
 // the keyboard focus, and can open a popup menu.
 #ifndef MORVANE_PLATFORM_ZPUSHBUTTON_H

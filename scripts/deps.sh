@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that one of the make targets needs, and
 # nothing when they are all present. As root it runs apt-get itself;
 # otherwise it prints the line to run and stops.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Starts the game: in a window on the user's display when there is one;
 # otherwise on a private virtual display served over VNC on the loopback
 # address only, for a VNC viewer on this machine.

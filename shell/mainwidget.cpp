@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: its construction, the title bar, the tile shape, the
 // touch-sound switch and the About box.
 #include "mainwidget.h"

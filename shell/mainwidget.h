@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: the title bar with the score, the board view as the
 // content, the soft keys and the menus, all assembled by the constructor.
 #ifndef MORVANE_SHELL_MAINWIDGET_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving and loading the game: the one saved game, save.dat in the
 // application directory (byte format in savedgameformat.h).
 #include "savedgameformat.h"

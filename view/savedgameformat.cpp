@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved game file's bytes (see savedgameformat.h).
 #include "savedgameformat.h"
 

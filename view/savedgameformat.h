@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved game file's bytes: the game state as 84 bytes of big-endian
 // 32-bit fields, in the data stream form of the phone's toolkit, so that a
 // file written on the phone loads here and one written here loads there.

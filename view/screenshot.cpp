@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots: a PNG of the board view's parent, the whole phone screen that
 // holds the board, taken half a second after the command so that the menu has
 // closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colours of the cells (see tilecolors.h).
 #include "tilecolors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colours of a cell, as opaque 32-bit ARGB values (alpha 0xFF), ready for
 // QColor. Plain functions of the cell's value, so that anything drawing a
 // board can share them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board view: painting through a persistent back buffer, and the keys
 // and taps that drive the game core.
 #include "widget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board view: shows the board, turns keys and taps into the game's key
 // codes, and carries the commands that work on the game (reset, save, load,
 // screenshot). The rules themselves live in the game core.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Started by tst_messagebox with a chosen argv[0] and working directory.
 #include "messagebox.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reporting helpers: the box that createMessageBox hands out, the system
 // icons by name, and appDirectory for the ways a program can be started.
 #include "messagebox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accessibility bus of an end-to-end run (see accessibility.h).
 #include "accessibility.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accessibility bus of an end-to-end run: the program's widgets as a
 // screen reader reads them, through AT-SPI on the bus that the session bus
 // starts (at-spi-bus-launcher).

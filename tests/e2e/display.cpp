@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X display and the processes of an end-to-end run (see display.h).
 #include "display.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X display and the processes of an end-to-end run: a private Xvfb in a
 // private session bus (the test program runs itself again under
 // dbus-run-session), the windows a process shows, as the X server lists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end-to-end harness's entry: the environment around a test object.
 #include "harness.h"
 

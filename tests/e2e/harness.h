@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end harness: the real program in a private X server, driven with
 // xdotool as a player would, and read back the way a player or a screen
 // reader would: the accessibility tree (AT-SPI over a private D-Bus), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under test in an end-to-end run (see program.h).
 #include "program.h"
 

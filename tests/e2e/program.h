@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under test in an end-to-end run: a fresh copy of the binary in
 // its own directory, so that save.dat and screenshots of different tests never
 // meet; what the player sees of it (the accessibility tree, the screen) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved game file's values (see savefile.h).
 #include "savefile.h"
 

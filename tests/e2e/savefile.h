@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved game file as the end-to-end tests read and write it: its values
 // taken from the 84 bytes on their own terms (big-endian fields), not
 // through the program's code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's screen as pixels (see screen.h).
 #include "screen.h"
 

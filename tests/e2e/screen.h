@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's screen as pixels: the board's cells read from the tile
 // colours, the tile shape from a corner, and the entries of an open popup
 // menu, which the accessibility tree does not list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as a player meets it: started in a real X server, played with
 // the keyboard and the mouse through xdotool, and checked by what shows on
 // the screen, what a screen reader reads, and the files it leaves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target over the bytes that "Load Game" reads: whatever the
 // decoder accepts is loaded into the game as a load does, drawn, played with
 // every key the board knows and drawn again, as a player would after loading

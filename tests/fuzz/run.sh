@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A bounded fuzzing run: FUZZER SEEDS SCRATCH SECONDS. New inputs and any
 # crashing input are kept under SCRATCH; the seeds are only read. Prints the
 # run's figures and, on a failure, the fuzzer's whole report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A turn allocates nothing: every key, in every state of the game, runs on
 // the game core's fixed storage. The count is exact (every heap block handed
 // out in the process, see allocationcounter.h), so it is asserted here rather

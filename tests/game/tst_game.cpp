@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game core played through its own functions and key codes, with a
 // scripted random source so that every new tile is known.
 #include "boardtext.h"

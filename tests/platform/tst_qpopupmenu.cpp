@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The popup menu over QMenu: items by id, the slots they call, check marks
 // that only the program moves, and submenus.
 #include "qpopupmenu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system icons: each known name gives its own visible picture, any other
 // name a null pixmap.
 #include "resiconreader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The soft-key bar and its buttons: the middle text and the outer icons, no
 // keyboard focus ever, clicks, and the popup that opens above the bar.
 #include "qpopupmenu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: the touch click for each press while it is on,
 // and the main window shown.
 #include "zapplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main-window base: a fixed phone screen split into title bar, content
 // and soft-key areas, and parts that are sized the moment they are handed
 // over.

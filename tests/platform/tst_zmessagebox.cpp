@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framework's message box: its buttons, text and icon, and the keys and
 // taps that close it while it runs modally.
 #include "zmessagebox.h"

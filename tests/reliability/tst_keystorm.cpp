@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key storm: long runs of random key codes, bound and unbound, on ordinary
 // games and on boards holding extreme values, with the invariants of a turn
 // checked after every single key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under LeakSanitizer: every command used many times, each
 // message box made and closed each time, then a normal exit, at which the
 // sanitizer reports whatever was allocated and lost on the way.

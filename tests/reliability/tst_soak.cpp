@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GUI soak: thousands of random inputs on the real program (keys, taps
 // anywhere on the window, soft keys, menu commands with their message
 // boxes). It must keep answering throughout, and its memory must settle:

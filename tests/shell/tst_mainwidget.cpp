@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as the player meets it: the start state, every menu entry
 // and soft key reaching its command, the title following the score, the tile
 // shape, the touch-sound switch and the About box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The allocation counter of the tests and benchmarks (see allocationcounter.h).
 #include "allocationcounter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts the heap allocations made anywhere in the process, exactly: every
 // malloc, calloc, realloc, aligned allocation and (through them) every
 // operator new, from our code, the C++ library and the toolkit alike.

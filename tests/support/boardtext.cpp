@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boards written as text (see boardtext.h).
 #include "boardtext.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Boards written as text: four rows of four numbers, top to bottom, "." for
 // an empty cell, rows optionally separated by "/", as in
 // "2 . . 4 / . . . . / . 8 . . / . . . 2".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message-box closer of the tests (see boxcloser.h).
 #include "boxcloser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Closes the message boxes that come up while it lives, each with its first
 // button as the player would, and keeps what each one showed.
 #ifndef MORVANE_TESTS_SUPPORT_BOXCLOSER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game core's key codes as the program binds them: the phone's arrow and
 // page-up keys (platform/phonekeys.h), and a key bound to nothing.
 #ifndef MORVANE_TESTS_SUPPORT_GAMEKEYS_H

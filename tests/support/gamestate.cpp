@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game state snapshot of the tests (see gamestate.h).
 #include "gamestate.h"
 

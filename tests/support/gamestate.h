@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A snapshot of the game core's state (cells, score, flags), to compare,
 // print and put back.
 #ifndef MORVANE_TESTS_SUPPORT_GAMESTATE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board view's command fixtures (see phonescreen.h).
 #include "phonescreen.h"
 

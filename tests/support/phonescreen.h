@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixtures for the board view's commands: the phone's screen with the board
 // view in it, and a chosen first element of argv, which is where the program
 // keeps its files.

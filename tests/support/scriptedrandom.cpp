@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted random source of the game tests (see scriptedrandom.h).
 #include "scriptedrandom.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game core's random source in tests: a script of draws, handed out in
 // order and then 0 (or, cycled, again from the start), with every draw
 // counted. It keeps the script in fixed storage, so that a test counting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The saved game: its 84 bytes, and the save and load commands of the board
 // view with their message boxes and what they leave on disk.
 #include "boxcloser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots: half a second after the command, the board view's parent (the
 // whole phone screen) as a PNG named by the time, and one box that says
 // where it went.

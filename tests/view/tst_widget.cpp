@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board view on the offscreen platform: known boards painted and read
 // back pixel by pixel, the score announcements, and keys and taps driving the
 // game core.
