@@ -8,14 +8,22 @@
 #   prefix.sh --remove PREFIX_FILE
 set -eu
 
+# A prefix made read-only below must be writable again to be removed.
+remove() {
+    [ -f "$1" ] || return 0
+    chmod -R u+w "$(cat "$1")" 2>/dev/null || true
+    rm -rf "$(cat "$1")"
+    rm -f "$1"
+}
+
 if [ "$1" = --remove ]; then
-    [ -f "$2" ] && rm -rf "$(cat "$2")" && rm -f "$2"
+    remove "$2"
     exit 0
 fi
 
 src=$1 build=$2 file=$3 cxx=$4
 shift 4
-[ -f "$file" ] && rm -rf "$(cat "$file")"
+remove "$file"
 prefix=$(mktemp -d /tmp/morvane-prefix.XXXXXX)
 echo "$prefix" >"$file"
 # Readable by all, writable by its owner only (root when the tests run as
