@@ -559,7 +559,7 @@ void TestGame::wholeGamesPlayByKeys()
     processKey(Reset);
     QCOMPARE(tileCount(), 2);
     // Bounded, so that a game that never ends fails instead of hanging.
-    while (games < 20 && turns < 100000) {
+    while (games < 20 && turns < 20000) {
         int before[16];
         std::copy(board, board + 16, before);
         const int scoreBefore = score;
@@ -569,7 +569,8 @@ void TestGame::wholeGamesPlayByKeys()
 
         const bool changed = !std::equal(board, board + 16, before);
         for (int v : board) {
-            QVERIFY2(isTileValue(v), qPrintable(boardText()));
+            if (!isTileValue(v))
+                QFAIL(qPrintable(QStringLiteral("not a tile: ") + boardText()));
             highest = std::max(highest, v);
         }
         if (changed) {
