@@ -7,6 +7,7 @@
 #include "buildinfo.h"
 #include "messagebox.h"
 #include "qpopupmenu.h"
+#include "regularfile.h"
 #include "utilcst.h"
 #include "widget.h"
 #include "zapplication.h"
@@ -31,6 +32,9 @@ const char aboutText[] = "<h3>About Morvane</h3>"
                          "<br>"
                          "<u>%2</u>"
                          "</font>";
+
+// The About box's icon place, as the picture's name says.
+const QSize aboutIconSize(50, 50);
 
 } // namespace
 
@@ -118,11 +122,18 @@ void MainWidget::about()
                                  QString::fromUtf8(MORVANE_HOMEPAGE).toHtmlEscaped());
     box->setText(text);
 
+    // The picture is read only from a regular file (a FIFO under the name
+    // would hang the program), and scaled down, keeping its shape, to the
+    // icon's 50 x 50 place: a larger one would hide the text or push the box
+    // off the screen. Anything else under the name means the system icon.
     const QString iconPath = QString("%1/ezx_dia_50x50.png").arg(appDirectory());
     QPixmap icon;
-    if (QFile::exists(iconPath)) {
-        icon = QPixmap(50, 50);
-        icon.load(iconPath);
+    QByteArray picture;
+    if (QFile::exists(iconPath) && readRegularFile(iconPath, -1, &picture)) {
+        icon = QPixmap(aboutIconSize);
+        icon.loadFromData(picture);
+        if (icon.width() > aboutIconSize.width() || icon.height() > aboutIconSize.height())
+            icon = icon.scaled(aboutIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } else {
         icon = resourceIcon("Dialog_Exclamatory_Mark");
     }

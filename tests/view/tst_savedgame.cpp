@@ -2,10 +2,12 @@
 // The saved game: its 84 bytes, and the save and load commands of the board
 // view with their message boxes and what they leave on disk.
 #include "boxcloser.h"
+#include "fifoguard.h"
 #include "game.h"
 #include "gamestate.h"
 #include "messagebox.h"
 #include "phonescreen.h"
+#include "regularfile.h"
 #include "savedgameformat.h"
 #include "widget.h"
 
@@ -21,11 +23,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace testing;
@@ -145,15 +152,119 @@ struct ChildReport
     QString text;
 };
 
-// What stops the child's save: nothing, a file-size limit below one game, or
-// permission bits (with root given up in the child).
+// What stops the child's save: nothing, a file-size limit below one game,
+// permission bits (with root given up in the child), a disk that fails to
+// sync, or permission bits with one of the others.
 enum class Restriction {
     None,
     FileSizeLimit,
     ReadOnlyFile,
     UnwritableDirectory,
-    UnwritableDirectoryWritableFile
+    UnwritableDirectoryWritableFile,
+    UnwritableDirectoryFileSizeLimit,
+    UnwritableDirectorySyncFails
 };
+
+bool unwritableDirectory(Restriction r)
+{
+    return r == Restriction::UnwritableDirectory
+        || r == Restriction::UnwritableDirectoryWritableFile
+        || r == Restriction::UnwritableDirectoryFileSizeLimit
+        || r == Restriction::UnwritableDirectorySyncFails;
+}
+
+int failingSync(int)
+{
+    errno = EIO;
+    return -1;
+}
+
+// What can stand under the name save.dat besides a regular file.
+enum class Kind {
+    Fifo,
+    Socket,
+    Directory,
+    Device,
+    LinkToRegular,
+    LinkToFifo,
+    LinkToDirectory,
+    DanglingLink
+};
+
+// What a name is on disk, compared before and after a command: type, inode,
+// link text, and the bytes of a regular file or of one that a link leads to.
+struct Entry
+{
+    mode_t type = 0;
+    ino_t inode = 0;
+    QByteArray link;
+    QByteArray contents;
+
+    static Entry of(const QString& path)
+    {
+        Entry e;
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0)
+            return e;
+        e.type = st.st_mode & S_IFMT;
+        e.inode = st.st_ino;
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(name.constData(), target, sizeof target);
+            e.link = QByteArray(target, int(qMax<ssize_t>(n, 0)));
+        }
+        if (QFileInfo(path).isFile()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                e.contents = file.readAll();
+        }
+        return e;
+    }
+    bool operator==(const Entry& o) const
+    {
+        return type == o.type && inode == o.inode && link == o.link && contents == o.contents;
+    }
+};
+
+// Makes the kind under path; other is a spare name in the same directory
+// for what a link leads to. fifo receives the FIFO to guard, if any.
+bool makeKind(Kind kind, const QString& path, const QString& other, QString* fifo)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray otherName = QFile::encodeName(other);
+    switch (kind) {
+    case Kind::Fifo:
+        *fifo = path;
+        return ::mkfifo(name.constData(), 0600) == 0;
+    case Kind::Socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    case Kind::Directory:
+        return QDir().mkdir(path);
+    case Kind::Device:
+        // The same device as /dev/null, but in the test's own directory.
+        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    case Kind::LinkToRegular:
+        return writeFile(other, sampleBytes()) && QFile::link(other, path);
+    case Kind::LinkToFifo:
+        *fifo = other;
+        return ::mkfifo(otherName.constData(), 0600) == 0 && QFile::link(other, path);
+    case Kind::LinkToDirectory:
+        return QDir().mkdir(other) && QFile::link(other, path);
+    case Kind::DanglingLink:
+        return QFile::link(other, path);
+    }
+    return false;
+}
 
 // Gives up root, whose writes no permission bits stop; a test run by an
 // ordinary user is limited by them already.
@@ -170,6 +281,7 @@ bool dropPrivileges()
 } // namespace
 
 Q_DECLARE_METATYPE(Restriction)
+Q_DECLARE_METATYPE(Kind)
 
 class TestSavedGame : public QObject
 {
@@ -199,6 +311,10 @@ private slots:
     void saveRefused();
     void saveInChild_data();
     void saveInChild();
+    void failedSyncKeepsThePreviousSave();
+    void notARegularFile_data();
+    void notARegularFile();
+    void loadReadsOnlyTheGame();
 
 private:
     QString savePath() const { return appDir + QStringLiteral("/save.dat"); }
@@ -534,24 +650,35 @@ ChildReport TestSavedGame::saveInChild(Restriction restriction)
 void TestSavedGame::saveInChild_data()
 {
     QTest::addColumn<Restriction>("restriction");
-    QTest::addColumn<bool>("previous");
+    QTest::addColumn<QByteArray>("previous");
+    QTest::addColumn<bool>("saved");
 
-    QTest::newRow("no restriction") << Restriction::None << true;
-    QTest::newRow("file size limit hit midway") << Restriction::FileSizeLimit << true;
-    QTest::newRow("read-only save.dat") << Restriction::ReadOnlyFile << true;
-    QTest::newRow("unwritable directory") << Restriction::UnwritableDirectory << false;
+    const QByteArray sample = sampleBytes();
+    QTest::newRow("no restriction") << Restriction::None << sample << true;
+    QTest::newRow("file size limit hit midway") << Restriction::FileSizeLimit << sample << false;
+    QTest::newRow("read-only save.dat") << Restriction::ReadOnlyFile << sample << false;
+    QTest::newRow("unwritable directory")
+        << Restriction::UnwritableDirectory << QByteArray() << false;
+    // No temporary file can be made beside save.dat: it is written in place.
     QTest::newRow("unwritable directory, writable save.dat")
-        << Restriction::UnwritableDirectoryWritableFile << true;
+        << Restriction::UnwritableDirectoryWritableFile << sample << true;
+    // The in-place write stops after 40 bytes; the previous 30 bytes, which
+    // the limit lets through, are written back.
+    QTest::newRow("unwritable directory, file size limit hit midway")
+        << Restriction::UnwritableDirectoryFileSizeLimit << sample.left(30) << false;
+    // Written in place, then the sync fails: the previous game is written back.
+    QTest::newRow("unwritable directory, sync fails")
+        << Restriction::UnwritableDirectorySyncFails << sample << false;
 }
 
 void TestSavedGame::saveInChild()
 {
     QFETCH(Restriction, restriction);
-    QFETCH(bool, previous);
+    QFETCH(QByteArray, previous);
+    QFETCH(bool, saved);
 
-    const QByteArray previousBytes = sampleBytes();
-    if (previous)
-        QVERIFY(writeFile(savePath(), previousBytes));
+    if (!previous.isNull())
+        QVERIFY(writeFile(savePath(), previous));
     setGameState(playedState);
 
     const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
@@ -573,6 +700,8 @@ void TestSavedGame::saveInChild()
         QVERIFY(QFile::setPermissions(appDir, QFile::ReadOwner | QFile::ExeOwner | rx));
         break;
     case Restriction::UnwritableDirectoryWritableFile:
+    case Restriction::UnwritableDirectoryFileSizeLimit:
+    case Restriction::UnwritableDirectorySyncFails:
         QVERIFY(QFile::setPermissions(savePath(),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | w));
         QVERIFY(QFile::setPermissions(appDir, QFile::ReadOwner | QFile::ExeOwner | rx));
@@ -584,20 +713,123 @@ void TestSavedGame::saveInChild()
     QVERIFY(report.exited);
     QCOMPARE(report.boxes, 1);
 
-    if (restriction == Restriction::None) {
+    // Nothing is left beside save.dat either way.
+    QCOMPARE(entries(appDir), entriesBefore);
+    if (saved) {
         QVERIFY2(report.text.startsWith(savedPrefix), qPrintable(report.text));
         QVERIFY(!report.errorIcon);
         const QByteArray bytes = readFile(savePath());
         QCOMPARE(bytes.size(), 84);
         QCOMPARE(bytes.mid(8).toHex(' '), stateBytes(playedState).toHex(' '));
-        QCOMPARE(entries(appDir), entriesBefore);
         return;
     }
     QCOMPARE(report.text, saveError);
     QVERIFY(report.errorIcon);
-    QCOMPARE(entries(appDir), entriesBefore);
-    if (previous)
-        QCOMPARE(readFile(savePath()).toHex(' '), previousBytes.toHex(' '));
+    if (!previous.isNull())
+        QCOMPARE(readFile(savePath()).toHex(' '), previous.toHex(' '));
+}
+
+void TestSavedGame::failedSyncKeepsThePreviousSave()
+{
+    // Everything written, then the disk reports that it could not keep it:
+    // the temporary file goes, the previous save stays.
+    QVERIFY(writeFile(savePath(), sampleBytes()));
+    setGameState(playedState);
+    syncFileData = failingSync;
+    const BoxReport closer = closingBoxes([this] { view->save(); });
+    syncFileData = ::fdatasync;
+    QCOMPARE(closer.boxes, 1);
+    QCOMPARE(closer.text, saveError);
+    QCOMPARE(closer.icon, errorIcon());
+    QCOMPARE(readFile(savePath()).toHex(' '), sampleBytes().toHex(' '));
+    QCOMPARE(entries(appDir), QStringList { QStringLiteral("save.dat") });
+}
+
+void TestSavedGame::notARegularFile_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("FIFO") << Kind::Fifo << false;
+    QTest::newRow("socket") << Kind::Socket << false;
+    QTest::newRow("directory") << Kind::Directory << false;
+    QTest::newRow("device") << Kind::Device << false;
+    // The phone's open followed a link; to a regular file so does this one.
+    QTest::newRow("link to a regular file") << Kind::LinkToRegular << true;
+    QTest::newRow("link to a FIFO") << Kind::LinkToFifo << false;
+    QTest::newRow("link to a directory") << Kind::LinkToDirectory << false;
+    QTest::newRow("link to nothing") << Kind::DanglingLink << false;
+}
+
+void TestSavedGame::notARegularFile()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, usable);
+
+    if (kind == Kind::Device && geteuid() != 0)
+        QSKIP("making a device node needs root");
+    const QString other = appDir + QStringLiteral("/elsewhere");
+    QString fifo;
+    QVERIFY(makeKind(kind, savePath(), other, &fifo));
+    const Entry name = Entry::of(savePath());
+    const Entry target = Entry::of(other);
+
+    // Load: refused without waiting, the game untouched; or, through a link
+    // to a game, loaded.
+    setGameState(playedState);
+    BoxReport loaded;
+    {
+        FifoGuard guard(fifo.toStdString());
+        loaded = closingBoxes([this] { view->load(); });
+        QVERIFY2(!guard.fired(), "the load waited on a FIFO");
+    }
+    QCOMPARE(loaded.boxes, 1);
+    if (usable) {
+        QCOMPARE(loaded.text, loadedPrefix + sampleSavedAt.toString());
+        QCOMPARE(gameState(), sampleState(1, 1));
+    } else {
+        QCOMPARE(loaded.text, loadError);
+        QCOMPARE(loaded.icon, errorIcon());
+        QCOMPARE(gameState(), playedState);
+    }
+
+    // Save: refused, and whatever stood there is left as it was; or, through
+    // a link to a regular file, the file it leads to holds the game and the
+    // link stays.
+    setGameState(playedState);
+    BoxReport saved;
+    {
+        FifoGuard guard(fifo.toStdString());
+        saved = closingBoxes([this] { view->save(); });
+        QVERIFY2(!guard.fired(), "the save waited on a FIFO");
+    }
+    QCOMPARE(saved.boxes, 1);
+    if (usable) {
+        QVERIFY2(saved.text.startsWith(savedPrefix), qPrintable(saved.text));
+        QCOMPARE(Entry::of(savePath()).link, name.link);
+        QCOMPARE(readFile(other).mid(8).toHex(' '), stateBytes(playedState).toHex(' '));
+    } else {
+        QCOMPARE(saved.text, saveError);
+        QCOMPARE(saved.icon, errorIcon());
+        QVERIFY(Entry::of(savePath()) == name);
+        QVERIFY(Entry::of(other) == target);
+    }
+    QStringList expected { QStringLiteral("save.dat") };
+    if (QFileInfo(other).exists() || QFileInfo(other).isSymLink())
+        expected.prepend(QStringLiteral("elsewhere"));
+    QCOMPARE(entries(appDir), expected);
+}
+
+void TestSavedGame::loadReadsOnlyTheGame()
+{
+    // A game and then a long tail: the load takes its 84 bytes and reads no
+    // further, whatever follows.
+    QByteArray bytes;
+    QVERIFY(writeFile(savePath(), sampleBytes() + QByteArray(1 << 20, 'x')));
+    QVERIFY(readRegularFile(savePath(), savedGameSize, &bytes));
+    QCOMPARE(bytes.toHex(' '), sampleBytes().toHex(' '));
+    QVERIFY(readRegularFile(savePath(), -1, &bytes));
+    QCOMPARE(bytes.size(), 84 + (1 << 20));
 }
 
 // The child of saveInChild: the board view on the phone's screen, one save of
@@ -613,22 +845,21 @@ int runSaveChild(const QString& dir, Restriction restriction)
     screen.show();
     setGameState(playedState);
 
-    switch (restriction) {
-    case Restriction::None:
-        break;
-    case Restriction::FileSizeLimit: {
+    if (unwritableDirectory(restriction) || restriction == Restriction::ReadOnlyFile) {
+        if (!dropPrivileges())
+            return 2;
+    }
+    if (restriction == Restriction::FileSizeLimit
+        || restriction == Restriction::UnwritableDirectoryFileSizeLimit) {
         // Less than one game: the write stops after 40 bytes with EFBIG
         // rather than the signal.
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit { 40, 40 };
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 2;
-        break;
     }
-    default:
-        if (!dropPrivileges())
-            return 2;
-    }
+    if (restriction == Restriction::UnwritableDirectorySyncFails)
+        syncFileData = failingSync;
 
     const BoxReport seen = closingBoxes([view] { view->save(); });
     const QByteArray out = QByteArray::number(seen.boxes) + '\n'
