@@ -3,20 +3,32 @@
 // whole phone screen) as a PNG named by the time, and one box that says
 // where it went.
 #include "boxcloser.h"
+#include "fifoguard.h"
 #include "messagebox.h"
 #include "phonescreen.h"
+#include "regularfile.h"
 #include "widget.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing;
 
@@ -27,15 +39,52 @@ const QString savedText
 const QString errorText = QStringLiteral(
     "<h3>Error!</h3><br>Error: Cannot Save Screenshot!<br>Path:<br><font size=\"2\">%1</font>");
 
-// The path as the player is shown it: a space on each side of every slash.
+// The path as the player is shown it: a space on each side of every slash,
+// and escaped for the rich-text box.
 QString shown(const QString& path)
 {
-    return path.split(QLatin1Char('/')).join(QStringLiteral(" / "));
+    return path.split(QLatin1Char('/')).join(QStringLiteral(" / ")).toHtmlEscaped();
+}
+
+// What the player reads in a rich-text box.
+QString plainText(const QString& richText)
+{
+    QTextDocument document;
+    document.setHtml(richText);
+    return document.toPlainText();
+}
+
+int failingSync(int)
+{
+    errno = EIO;
+    return -1;
+}
+
+// What can stand under a coming screenshot's name.
+enum class Kind { Regular, LinkToRegular, DanglingLink, Fifo, Directory };
+
+// The type, inode, link text and bytes of a name, compared before and after.
+QString describe(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return QStringLiteral("missing");
+    QString d = QStringLiteral("type %1 inode %2").arg(st.st_mode & S_IFMT).arg(st.st_ino);
+    if (S_ISLNK(st.st_mode))
+        d += QStringLiteral(" link ") + QFile::symLinkTarget(path);
+    if (QFileInfo(path).isFile()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            d += QStringLiteral(" bytes ") + QString::fromLatin1(file.readAll().toHex());
+    }
+    return d;
 }
 
 QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 qint64 now()
@@ -44,6 +93,8 @@ qint64 now()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Kind)
 
 class TestScreenshot : public QObject
 {
@@ -56,6 +107,10 @@ private slots:
     void shotAfterDelay_data();
     void shotAfterDelay();
     void unwritableDirectory();
+    void nameTaken_data();
+    void nameTaken();
+    void failedSync();
+    void fileSizeLimitInChild();
 
 private:
     void paintScreen(const QColor& colour);
@@ -100,6 +155,9 @@ void TestScreenshot::shotAfterDelay_data()
     QTest::newRow("plain directory") << QStringLiteral("shots");
     // The directory is taken as it stands, placeholders and all.
     QTest::newRow("percent signs in the name") << QStringLiteral("shots %1 %2");
+    // Shown as it stands too, never read as markup.
+    QTest::newRow("markup signs in the name") << QStringLiteral("a<b & \"c\"");
+    QTest::newRow("a font tag as the name") << QStringLiteral("<font color=red size=6>x");
 }
 
 void TestScreenshot::shotAfterDelay()
@@ -143,6 +201,8 @@ void TestScreenshot::shotAfterDelay()
     const QString path = dir + QLatin1Char('/') + shots[0];
     QCOMPARE(seen.text, savedText.arg(shown(path)));
     QVERIFY(seen.text.contains(QStringLiteral("<font size=\"2\"> / ")));
+    QVERIFY2(plainText(seen.text).endsWith(QStringLiteral(" / %1 / %2").arg(dirName, shots[0])),
+        qPrintable(plainText(seen.text)));
     QCOMPARE(seen.icon, completeIcon());
     QCOMPARE(seen.buttons, 1);
 
@@ -180,5 +240,166 @@ void TestScreenshot::unwritableDirectory()
     QVERIFY(!QFileInfo::exists(dir));
 }
 
-MORVANE_COMMAND_TEST_MAIN(TestScreenshot)
+void TestScreenshot::nameTaken_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("replaced");
+
+    // Two shots in one second: the second replaces the first.
+    QTest::newRow("regular file") << Kind::Regular << true;
+    // A link is never written through, whatever it leads to.
+    QTest::newRow("link to a regular file") << Kind::LinkToRegular << false;
+    QTest::newRow("link to nothing") << Kind::DanglingLink << false;
+    QTest::newRow("FIFO") << Kind::Fifo << false;
+    QTest::newRow("directory") << Kind::Directory << false;
+}
+
+void TestScreenshot::nameTaken()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, replaced);
+
+    const QString dir = tempDir->path() + QStringLiteral("/shots");
+    const QString elsewhere = tempDir->path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkdir(dir));
+    QVERIFY(QDir().mkdir(elsewhere));
+    setAppDirectory(dir);
+
+    // The thing under every name the shot may take in the next seconds.
+    const qint64 first = now();
+    QStringList names;
+    QStringList before;
+    std::vector<std::unique_ptr<FifoGuard>> guards;
+    for (qint64 t = first; t < first + 5; ++t) {
+        const QString path = QStringLiteral("%1/%2.png").arg(dir).arg(t);
+        const QString target = QStringLiteral("%1/%2.png").arg(elsewhere).arg(t);
+        const QByteArray name = QFile::encodeName(path);
+        switch (kind) {
+        case Kind::Regular:
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+            break;
+        case Kind::LinkToRegular: {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
+            file.close();
+            QVERIFY(QFile::link(target, path));
+            break;
+        }
+        case Kind::DanglingLink:
+            QVERIFY(QFile::link(target, path));
+            break;
+        case Kind::Fifo:
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+            guards.push_back(std::make_unique<FifoGuard>(name.toStdString()));
+            break;
+        case Kind::Directory:
+            QVERIFY(QDir().mkdir(path));
+            break;
+        }
+        names << path;
+        before << describe(path) + QStringLiteral(" / ") + describe(target);
+    }
+
+    const BoxReport seen = closingBoxes([this] { view->screenShotTimer(); }, 1);
+    QCOMPARE(seen.boxes, 1);
+    for (const auto& guard : guards)
+        QVERIFY2(!guard->fired(), "the screenshot waited on a FIFO");
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral(" / (\\d+)\\.png</font>$")).match(seen.text);
+    QVERIFY2(match.hasMatch(), qPrintable(seen.text));
+    const qint64 stamp = match.captured(1).toLongLong();
+    QVERIFY(stamp >= first && stamp < first + 5);
+    const QString path = QStringLiteral("%1/%2.png").arg(dir).arg(stamp);
+
+    if (replaced) {
+        QCOMPARE(seen.text, savedText.arg(shown(path)));
+        QVERIFY(!QImage(path, "PNG").isNull());
+        QCOMPARE(entries(dir).size(), 5);
+        return;
+    }
+    QCOMPARE(seen.text, errorText.arg(shown(path)));
+    QCOMPARE(seen.icon, errorIcon());
+    QStringList after;
+    for (qint64 t = first; t < first + 5; ++t) {
+        after << describe(QStringLiteral("%1/%2.png").arg(dir).arg(t)) + QStringLiteral(" / ")
+                + describe(QStringLiteral("%1/%2.png").arg(elsewhere).arg(t));
+    }
+    QCOMPARE(after, before);
+    QCOMPARE(entries(dir).size(), 5);
+}
+
+void TestScreenshot::failedSync()
+{
+    // The PNG written, then the disk reports that it could not keep it: an
+    // error, and no file.
+    const QString dir = tempDir->path() + QStringLiteral("/shots");
+    QVERIFY(QDir().mkdir(dir));
+    setAppDirectory(dir);
+    syncFileData = failingSync;
+    const BoxReport seen = closingBoxes([this] { view->screenShotTimer(); }, 1);
+    syncFileData = ::fdatasync;
+    QCOMPARE(seen.boxes, 1);
+    QVERIFY2(
+        seen.text.startsWith(errorText.section(QLatin1Char('%'), 0, 0)), qPrintable(seen.text));
+    QCOMPARE(seen.icon, errorIcon());
+    QCOMPARE(entries(dir), QStringList());
+}
+
+void TestScreenshot::fileSizeLimitInChild()
+{
+    // A full disk, as a file-size limit below one PNG in a child process
+    // (this program, started again): an error, and no file, not a short one.
+    const QString dir = tempDir->path() + QStringLiteral("/shots");
+    QVERIFY(QDir().mkdir(dir));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--shot-child"), dir });
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(out.startsWith(QStringLiteral("1 error\n")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("Error: Cannot Save Screenshot!")), qPrintable(out));
+    QCOMPARE(entries(dir), QStringList());
+}
+
+// The child of fileSizeLimitInChild: one screenshot under a limit of 200
+// bytes, and what its box showed on stdout.
+int runShotChild(const QString& dir)
+{
+    setAppDirectory(dir);
+    int appArgc = 1;
+    char* appArgv[] = { programPath(), nullptr };
+    QApplication app(appArgc, appArgv);
+    PhoneScreen screen;
+    Widget* view = screen.view;
+    screen.show();
+
+    // The write fails with EFBIG rather than the signal.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit { 200, 200 };
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 2;
+    const BoxReport seen = closingBoxes([view] { view->screenShotTimer(); }, 1);
+    const QByteArray out = QByteArray::number(seen.boxes) + ' '
+        + (seen.icon == errorIcon() ? "error" : "other") + '\n' + seen.text.toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--shot-child") == 0)
+        return runShotChild(QString::fromLocal8Bit(argv[2]));
+
+    int appArgc = 1;
+    char* appArgv[] = { programPath(), nullptr };
+    QApplication app(appArgc, appArgv);
+    TestScreenshot test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_screenshot.moc"
