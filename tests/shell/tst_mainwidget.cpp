@@ -5,6 +5,7 @@
 #include "boxcloser.h"
 #include "builddate.h"
 #include "buildinfo.h"
+#include "fifoguard.h"
 #include "game.h"
 #include "gamestate.h"
 #include "mainwidget.h"
@@ -26,6 +27,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing;
 
@@ -132,17 +136,33 @@ private slots:
 
     void aboutWithSystemIcon();
     void aboutWithIconFile();
+    void aboutPictureSize_data();
+    void aboutPictureSize();
+    void aboutPictureNotARegularFile_data();
+    void aboutPictureNotARegularFile();
 };
+
+// Removes whatever stands under the About picture's name and the spare
+// name beside it, links, FIFOs and directories included.
+void removeAboutPicture()
+{
+    for (const QString& path : { aboutIconPath(), aboutIconPath() + ".elsewhere" }) {
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir().rmdir(path);
+        else
+            ::unlink(QFile::encodeName(path).constData());
+    }
+}
 
 void TestMainWidget::init()
 {
-    QFile::remove(aboutIconPath());
+    removeAboutPicture();
     app()->enableTouchSound(true);
 }
 
 void TestMainWidget::cleanup()
 {
-    QFile::remove(aboutIconPath());
+    removeAboutPicture();
     QFile::remove(QString("%1/save.dat").arg(appDirectory()));
 }
 
@@ -423,6 +443,97 @@ void TestMainWidget::aboutWithIconFile()
     win.item(8)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(argb(catcher.seen[0].icon), picture);
+}
+
+void TestMainWidget::aboutPictureSize_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("icon");
+
+    QTest::newRow("as named") << QSize(50, 50) << QSize(50, 50);
+    QTest::newRow("smaller, kept") << QSize(30, 20) << QSize(30, 20);
+    // Wider or larger than the icon's place: scaled down, keeping its shape,
+    // so that the text beside it shows and the box fits the screen.
+    QTest::newRow("wide") << QSize(600, 40) << QSize(50, 3);
+    QTest::newRow("tall") << QSize(40, 400) << QSize(5, 50);
+    QTest::newRow("huge") << QSize(3000, 3000) << QSize(50, 50);
+}
+
+void TestMainWidget::aboutPictureSize()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, icon);
+
+    QImage image(picture, QImage::Format_ARGB32);
+    image.fill(QColor(0x20, 0x60, 0xc0));
+    QVERIFY(image.save(aboutIconPath(), "PNG"));
+    Window win;
+    QVERIFY(win.complete());
+    BoxCloser catcher;
+    win.item(8)->trigger();
+    QCOMPARE(catcher.seen.size(), 1);
+    QCOMPARE(catcher.seen[0].icon.size(), icon);
+    QCOMPARE(catcher.seen[0].icon.pixelColor(icon.width() / 2, icon.height() / 2),
+        QColor(0x20, 0x60, 0xc0));
+    QVERIFY(catcher.seen[0].text.startsWith("<h3>About Morvane</h3>"));
+}
+
+void TestMainWidget::aboutPictureNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("directory") << "directory" << false;
+    QTest::newRow("link to a FIFO") << "link to fifo" << false;
+    QTest::newRow("link to a device") << "link to device" << false;
+    QTest::newRow("link to nothing") << "dangling link" << false;
+    QTest::newRow("link to a picture") << "link to picture" << true;
+}
+
+void TestMainWidget::aboutPictureNotARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, shown);
+
+    const QString path = aboutIconPath();
+    const QString other = path + ".elsewhere";
+    QString fifo;
+    QImage picture(50, 50, QImage::Format_ARGB32);
+    picture.fill(QColor(0xf0, 0xd0, 0x10));
+    if (kind == "fifo") {
+        fifo = path;
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "link to fifo") {
+        fifo = other;
+        QCOMPARE(::mkfifo(QFile::encodeName(other).constData(), 0600), 0);
+        QVERIFY(QFile::link(other, path));
+    } else if (kind == "link to device") {
+        // Reading it would never end.
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "dangling link") {
+        QVERIFY(QFile::link(other, path));
+    } else {
+        QVERIFY(picture.save(other, "PNG"));
+        QVERIFY(QFile::link(other, path));
+    }
+
+    Window win;
+    QVERIFY(win.complete());
+    BoxCloser catcher;
+    {
+        FifoGuard guard(fifo.toStdString());
+        win.item(8)->trigger();
+        QVERIFY2(!guard.fired(), "the About box waited on a FIFO");
+    }
+    QCOMPARE(catcher.seen.size(), 1);
+    if (shown)
+        QCOMPARE(argb(catcher.seen[0].icon), picture);
+    else
+        QCOMPARE(
+            argb(catcher.seen[0].icon), argb(resourceIcon("Dialog_Exclamatory_Mark").toImage()));
 }
 
 int main(int argc, char** argv)
