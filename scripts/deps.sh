@@ -10,17 +10,19 @@ build="cmake ninja-build g++ make qt6-base-dev fonts-dejavu-core"
 case "${1:-}" in
 run)
     pkgs="$build"
-    # Without a display the game is shown on a private VNC server.
+    # Without a display the game is shown on a private VNC server, locked
+    # with a password (vncpasswd) and an X authority cookie (xauth).
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-        pkgs="$pkgs tigervnc-standalone-server"
+        pkgs="$pkgs tigervnc-standalone-server tigervnc-tools xauth"
     fi
     ;;
 # The end-to-end tests run the program on Xvfb, find its windows through
 # Xlib, drive it with xdotool and read it through the accessibility bus
 # (at-spi2-core in a private session bus, dbus-run-session); the fuzz tree
 # is built by clang with its libFuzzer and sanitizer runtimes. The install
-# tests check the installed files with the desktop's validators.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream" ;;
+# tests check the installed files with the desktop's validators. tst_run
+# tries make run's private VNC display (Xvnc, vncpasswd, xauth).
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
 bench) pkgs="$build libbenchmark-dev libx11-dev xvfb" ;;
 # The package build, and git to copy the tree for it.
