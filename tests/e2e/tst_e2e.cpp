@@ -6,8 +6,14 @@
 #include "harness.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using e2e::Program;
 using e2e::SaveFile;
@@ -156,6 +162,8 @@ private slots:
     void tileShapes();
     void touchSoundsToggles();
     void aboutBox();
+    void filesThatAreNotWhatTheySeem_data();
+    void filesThatAreNotWhatTheySeem();
     void middleSoftKeyResets();
     void exits_data();
     void exits();
@@ -510,6 +518,83 @@ void TestEndToEnd::aboutBox()
             qPrintable(box.text));
         QCOMPARE(box.button, QString("Close"));
     }
+    QCOMPARE(program.title(), titleFor(0));
+}
+
+void TestEndToEnd::filesThatAreNotWhatTheySeem_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("shows");
+
+    // Each command answers at once with its own message (a hang shows no
+    // box and fails the wait), and leaves what it found as it was.
+    QTest::newRow("save.dat a FIFO, Load")
+        << "fifo save.dat" << int(Program::Load) << "Load Error!";
+    QTest::newRow("save.dat a FIFO, Save")
+        << "fifo save.dat" << int(Program::Save) << "Save Error!";
+    QTest::newRow("save.dat a link to a FIFO, Save")
+        << "link save.dat" << int(Program::Save) << "Save Error!";
+    QTest::newRow("save.dat a link to a device, Load")
+        << "device save.dat" << int(Program::Load) << "Load Error!";
+    QTest::newRow("About picture a FIFO")
+        << "fifo ezx_dia_50x50.png" << int(Program::About) << "About Morvane";
+    QTest::newRow("screenshot names taken by links")
+        << "links *.png" << int(Program::Screenshot) << "Error!";
+}
+
+void TestEndToEnd::filesThatAreNotWhatTheySeem()
+{
+    QFETCH(QString, plant);
+    QFETCH(int, command);
+    QFETCH(QString, shows);
+
+    const QString dir = program.directory();
+    const QString name = plant.section(' ', 1);
+    QStringList planted;
+    const QString elsewhere = dir + "/elsewhere";
+    QVERIFY(QDir().mkdir(elsewhere));
+    if (plant.startsWith("fifo")) {
+        planted << dir + "/" + name;
+        QCOMPARE(::mkfifo(QFile::encodeName(planted[0]).constData(), 0600), 0);
+    } else if (plant.startsWith("link")) {
+        QString fifo = elsewhere + "/fifo";
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (name == "save.dat") {
+            planted << dir + "/save.dat";
+            QVERIFY(QFile::link(fifo, planted[0]));
+        } else {
+            // Under every name a screenshot may take in the next seconds, a
+            // link to a file that must stay as it is.
+            const qint64 now = QDateTime::currentSecsSinceEpoch();
+            for (qint64 t = now; t < now + 20; ++t) {
+                const QString target = QStringLiteral("%1/%2").arg(elsewhere).arg(t);
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
+                planted << QStringLiteral("%1/%2.png").arg(dir).arg(t);
+                QVERIFY(QFile::link(target, planted.last()));
+            }
+        }
+    } else {
+        planted << dir + "/" + name;
+        QVERIFY(QFile::link("/dev/zero", planted[0]));
+    }
+
+    QVERIFY2(program.choose(Program::MenuItem(command)), "no main menu");
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.shown, "no message box: the program hangs");
+    QVERIFY2(box.text.startsWith(shows), qPrintable(box.text));
+    QVERIFY(program.running());
+    for (const QString& path : planted) {
+        const QFileInfo info(path);
+        QVERIFY2(info.isSymLink() || !info.isFile(), qPrintable(path));
+    }
+    for (const QString& entry : QDir(elsewhere).entryList(QDir::Files)) {
+        QFile file(elsewhere + "/" + entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep"));
+    }
+    // Still playing.
     QCOMPARE(program.title(), titleFor(0));
 }
 
