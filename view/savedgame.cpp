@@ -114,8 +114,9 @@ void Widget::load()
     QByteArray bytes;
     if (readRegularFile(savedGamePath(), savedGameSize, &bytes) && decodeSavedGame(bytes, game)) {
         restoreGameState(game);
-        box->setText(
-            QStringLiteral("<h3>Game Loaded!</h3><br>State on:\n%1").arg(game.savedAt.toString()));
+        // The date and time come from the file: shown as text, never markup.
+        box->setText(QStringLiteral("<h3>Game Loaded!</h3><br>State on:\n%1")
+                         .arg(game.savedAt.toString().toHtmlEscaped()));
         box->setIconPixmap(resourceIcon("Dialog_Complete"));
         update();
     } else {
