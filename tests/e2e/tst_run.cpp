@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -161,14 +162,18 @@ struct Run
 
     ~Run()
     {
-        // Whatever a failed test left running.
+        // Whatever a failed test left running: asked to stop first, so that
+        // the script removes its files, then killed.
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
         for (qint64 pid : { game, server }) {
             if (pid > 0 && alive(pid))
                 ::kill(pid_t(pid), SIGKILL);
-        }
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
         }
     }
 };
@@ -221,6 +226,16 @@ void TestRun::twoRunsAtOnce()
         const int authAt = args.indexOf(QStringLiteral("-auth"));
         QVERIFY(authAt > 0 && authAt + 1 < args.size());
         QVERIFY(QFileInfo(args[authAt + 1]).size() > 0);
+        // An X client without the cookie is refused: the connection setup
+        // (little-endian, protocol 11.0, no authorisation) gets "Failed" (0).
+        QLocalSocket x;
+        x.connectToServer(QStringLiteral("/tmp/.X11-unix/X%1").arg(run->display));
+        QVERIFY(x.waitForConnected(10000));
+        x.write(QByteArray("l\0\x0b\0\0\0\0\0\0\0\0\0", 12));
+        QVERIFY(x.waitForBytesWritten(10000));
+        while (x.bytesAvailable() < 1)
+            QVERIFY(x.waitForReadyRead(10000));
+        QCOMPARE(int(x.read(1)[0]), 0);
 
         // VNC on the loopback address only, X11 not on TCP at all.
         // (127.0.0.1, and ::1 beside it, in the kernel's notation.)
