@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the program's files by name without blocking on, or writing
 // through to, anything but a regular file (see regularfile.h).
 #include "regularfile.h"

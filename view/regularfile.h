@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's files (save.dat, the screenshots, the About picture) lie in a
 // directory that anyone may have filled: what stands under a name may be a
 // FIFO, a device, a socket, a directory or a link to one. These open such a

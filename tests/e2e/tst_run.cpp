@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make run on a machine without a display: scripts/run.sh starts the game on
 // a private Xvnc. Two runs at once, each checked from outside as another
 // user of the machine would try it: the VNC port takes only the password,

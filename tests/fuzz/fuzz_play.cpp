@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target over the bytes that "Load Game" reads, without drawing:
 // the first 84 bytes are decoded and loaded into the game as a load does, the
 // rest of the input is a sequence of keys played on it, and after every key

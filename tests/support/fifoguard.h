@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A watchdog for commands that must not wait on a FIFO: if the command is
 // still running when the time is up, the guard opens the FIFO itself, as
 // reader and writer, so that a command blocked in open() or read() comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The invariants of one turn (see turncheck.h).
 #include "turncheck.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The invariants of one turn, checked from the game state before and after
 // it: what the key storm and the fuzzers assert after every key. Standard C++
 // over the game core only, so that a fuzzer can use it without Qt.
