@@ -11,7 +11,8 @@
 // program: the window colour of Qt's default palette, #EFEFEF), as read back
 // from the server every half millisecond.
 //   bench_start OURS FLOOR [RUNS]
-#include <X11/Xatom.h>
+#include "xwindows.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -58,24 +59,6 @@ struct Sample
     long peakKiB;
 };
 
-bool ownedBy(Display* dpy, Window w, Atom pidAtom, pid_t pid)
-{
-    Atom type;
-    int format;
-    unsigned long count;
-    unsigned long after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(
-            dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
-            != Success
-        || data == nullptr)
-        return false;
-    const bool mine = format == 32 && count == 1
-        && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
-    XFree(data);
-    return mine;
-}
-
 int countColour(Display* dpy, Window w, unsigned long colour)
 {
     XWindowAttributes a;
@@ -106,26 +89,17 @@ int countColour(Display* dpy, Window w, unsigned long colour)
 }
 
 // The painted window of process pid, if it is there yet.
-bool painted(Display* dpy, Atom pidAtom, pid_t pid, const Program& program)
+bool painted(Display* dpy, pid_t pid, const Program& program)
 {
-    Window root = DefaultRootWindow(dpy);
-    Window parent;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(dpy, root, &root, &parent, &children, &count))
-        return false;
-    bool found = false;
-    for (unsigned i = count; i-- > 0 && !found;) {
-        if (ownedBy(dpy, children[i], pidAtom, pid)
-            && countColour(dpy, children[i], program.colour) >= program.pixels)
-            found = true;
+    const std::vector<Window> windows = xwindows::windowsOf(dpy, pid);
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+        if (countColour(dpy, *w, program.colour) >= program.pixels)
+            return true;
     }
-    if (children)
-        XFree(children);
-    return found;
+    return false;
 }
 
-Sample runOnce(Display* dpy, Atom pidAtom, const Program& program)
+Sample runOnce(Display* dpy, const Program& program)
 {
     const double start = now();
     const pid_t pid = fork();
@@ -136,7 +110,7 @@ Sample runOnce(Display* dpy, Atom pidAtom, const Program& program)
     }
     double frame = -1;
     while (frame < 0) {
-        if (painted(dpy, pidAtom, pid, program)) {
+        if (painted(dpy, pid, program)) {
             frame = now();
             break;
         }
@@ -184,23 +158,22 @@ int main(int argc, char** argv)
         return 1;
     }
     XSetErrorHandler(ignoreErrors);
-    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
 
     // The board's background shows between the tiles: some 25000 pixels.
     const Program ours { argv[1], 0xBBADA0, 10000 };
     const Program bare { argv[2], 0xEFEFEF, 10000 };
 
     // The first starts fill the caches (files, fonts); they are not counted.
-    runOnce(dpy, pidAtom, ours);
-    runOnce(dpy, pidAtom, bare);
+    runOnce(dpy, ours);
+    runOnce(dpy, bare);
     std::vector<double> oursTime;
     std::vector<double> bareTime;
     std::vector<long> oursPeak;
     std::vector<long> barePeak;
     for (int i = 0; i < runs; ++i) {
         // Alternating, so that a slow stretch of the machine hits both.
-        const Sample a = runOnce(dpy, pidAtom, ours);
-        const Sample b = runOnce(dpy, pidAtom, bare);
+        const Sample a = runOnce(dpy, ours);
+        const Sample b = runOnce(dpy, bare);
         oursTime.push_back(a.seconds);
         oursPeak.push_back(a.peakKiB);
         bareTime.push_back(b.seconds);

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QScreen>
 
-#include <X11/Xatom.h>
+// Xlib last: its macros (Bool, Status) would break the Qt headers.
+#include "xwindows.h"
+
 #include <X11/Xlib.h>
 
 #include <csignal>
@@ -108,24 +110,6 @@ int ignoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-bool ownedBy(::Window w, Atom pidAtom, qint64 pid)
-{
-    Atom type;
-    int format;
-    unsigned long count;
-    unsigned long after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(
-            x, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
-            != Success
-        || data == nullptr)
-        return false;
-    const bool mine = format == 32 && count == 1
-        && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
-    XFree(data);
-    return mine;
-}
-
 } // namespace
 
 bool enterPrivateSession(int argc, char** argv, QString* error)
@@ -219,23 +203,11 @@ QList<Window> windowsOf(qint64 pid)
     QList<Window> out;
     if (!x)
         return out;
-    const Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
-    ::Window root = DefaultRootWindow(x);
-    ::Window parent;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    // No window manager runs: the top-level windows are the root's children.
-    if (!XQueryTree(x, root, &root, &parent, &children, &count))
-        return out;
-    for (unsigned int i = 0; i < count; ++i) {
+    for (const ::Window w : xwindows::windowsOf(x, pid_t(pid))) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable
-            || !ownedBy(children[i], pidAtom, pid))
-            continue;
-        out.append({ children[i], QRect(a.x, a.y, a.width, a.height) });
+        if (XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable)
+            out.append({ w, QRect(a.x, a.y, a.width, a.height) });
     }
-    if (children)
-        XFree(children);
     return out;
 }
 
