@@ -3,6 +3,7 @@
 // view with their message boxes and what they leave on disk.
 #include "boxcloser.h"
 #include "fifoguard.h"
+#include "fileentry.h"
 #include "game.h"
 #include "gamestate.h"
 #include "messagebox.h"
@@ -29,10 +30,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace testing;
@@ -179,93 +177,6 @@ int failingSync(int)
     return -1;
 }
 
-// What can stand under the name save.dat besides a regular file.
-enum class Kind {
-    Fifo,
-    Socket,
-    Directory,
-    Device,
-    LinkToRegular,
-    LinkToFifo,
-    LinkToDirectory,
-    DanglingLink
-};
-
-// What a name is on disk, compared before and after a command: type, inode,
-// link text, and the bytes of a regular file or of one that a link leads to.
-struct Entry
-{
-    mode_t type = 0;
-    ino_t inode = 0;
-    QByteArray link;
-    QByteArray contents;
-
-    static Entry of(const QString& path)
-    {
-        Entry e;
-        const QByteArray name = QFile::encodeName(path);
-        struct stat st;
-        if (::lstat(name.constData(), &st) != 0)
-            return e;
-        e.type = st.st_mode & S_IFMT;
-        e.inode = st.st_ino;
-        if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t n = ::readlink(name.constData(), target, sizeof target);
-            e.link = QByteArray(target, int(qMax<ssize_t>(n, 0)));
-        }
-        if (QFileInfo(path).isFile()) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                e.contents = file.readAll();
-        }
-        return e;
-    }
-    bool operator==(const Entry& o) const
-    {
-        return type == o.type && inode == o.inode && link == o.link && contents == o.contents;
-    }
-};
-
-// Makes the kind under path; other is a spare name in the same directory
-// for what a link leads to. fifo receives the FIFO to guard, if any.
-bool makeKind(Kind kind, const QString& path, const QString& other, QString* fifo)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const QByteArray otherName = QFile::encodeName(other);
-    switch (kind) {
-    case Kind::Fifo:
-        *fifo = path;
-        return ::mkfifo(name.constData(), 0600) == 0;
-    case Kind::Socket: {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
-        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return bound;
-    }
-    case Kind::Directory:
-        return QDir().mkdir(path);
-    case Kind::Device:
-        // The same device as /dev/null, but in the test's own directory.
-        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    case Kind::LinkToRegular:
-        return writeFile(other, sampleBytes()) && QFile::link(other, path);
-    case Kind::LinkToFifo:
-        *fifo = other;
-        return ::mkfifo(otherName.constData(), 0600) == 0 && QFile::link(other, path);
-    case Kind::LinkToDirectory:
-        return QDir().mkdir(other) && QFile::link(other, path);
-    case Kind::DanglingLink:
-        return QFile::link(other, path);
-    }
-    return false;
-}
-
 // Gives up root, whose writes no permission bits stop; a test run by an
 // ordinary user is limited by them already.
 bool dropPrivileges()
@@ -281,7 +192,7 @@ bool dropPrivileges()
 } // namespace
 
 Q_DECLARE_METATYPE(Restriction)
-Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(testing::FileKind)
 
 class TestSavedGame : public QObject
 {
@@ -747,32 +658,33 @@ void TestSavedGame::failedSyncKeepsThePreviousSave()
 
 void TestSavedGame::notARegularFile_data()
 {
-    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<FileKind>("kind");
     QTest::addColumn<bool>("usable");
 
-    QTest::newRow("FIFO") << Kind::Fifo << false;
-    QTest::newRow("socket") << Kind::Socket << false;
-    QTest::newRow("directory") << Kind::Directory << false;
-    QTest::newRow("device") << Kind::Device << false;
+    QTest::newRow("FIFO") << FileKind::Fifo << false;
+    QTest::newRow("socket") << FileKind::Socket << false;
+    QTest::newRow("directory") << FileKind::Directory << false;
+    QTest::newRow("device") << FileKind::Device << false;
     // The phone's open followed a link; to a regular file so does this one.
-    QTest::newRow("link to a regular file") << Kind::LinkToRegular << true;
-    QTest::newRow("link to a FIFO") << Kind::LinkToFifo << false;
-    QTest::newRow("link to a directory") << Kind::LinkToDirectory << false;
-    QTest::newRow("link to nothing") << Kind::DanglingLink << false;
+    QTest::newRow("link to a regular file") << FileKind::LinkToRegular << true;
+    QTest::newRow("link to a FIFO") << FileKind::LinkToFifo << false;
+    QTest::newRow("link to a directory") << FileKind::LinkToDirectory << false;
+    QTest::newRow("link to nothing") << FileKind::DanglingLink << false;
 }
 
 void TestSavedGame::notARegularFile()
 {
-    QFETCH(Kind, kind);
+    QFETCH(FileKind, kind);
     QFETCH(bool, usable);
 
-    if (kind == Kind::Device && geteuid() != 0)
+    if (kind == FileKind::Device && geteuid() != 0)
         QSKIP("making a device node needs root");
     const QString other = appDir + QStringLiteral("/elsewhere");
     QString fifo;
-    QVERIFY(makeKind(kind, savePath(), other, &fifo));
-    const Entry name = Entry::of(savePath());
-    const Entry target = Entry::of(other);
+    QVERIFY(makeFile(kind, savePath(), other, sampleBytes(), &fifo));
+    const QString name = fileEntry(savePath());
+    const QString target = fileEntry(other);
+    const QString link = QFile::symLinkTarget(savePath());
 
     // Load: refused without waiting, the game untouched; or, through a link
     // to a game, loaded.
@@ -806,13 +718,13 @@ void TestSavedGame::notARegularFile()
     QCOMPARE(saved.boxes, 1);
     if (usable) {
         QVERIFY2(saved.text.startsWith(savedPrefix), qPrintable(saved.text));
-        QCOMPARE(Entry::of(savePath()).link, name.link);
+        QCOMPARE(QFile::symLinkTarget(savePath()), link);
         QCOMPARE(readFile(other).mid(8).toHex(' '), stateBytes(playedState).toHex(' '));
     } else {
         QCOMPARE(saved.text, saveError);
         QCOMPARE(saved.icon, errorIcon());
-        QVERIFY(Entry::of(savePath()) == name);
-        QVERIFY(Entry::of(other) == target);
+        QCOMPARE(fileEntry(savePath()), name);
+        QCOMPARE(fileEntry(other), target);
     }
     QStringList expected { QStringLiteral("save.dat") };
     if (QFileInfo(other).exists() || QFileInfo(other).isSymLink())

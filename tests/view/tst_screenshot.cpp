@@ -4,6 +4,7 @@
 // where it went.
 #include "boxcloser.h"
 #include "fifoguard.h"
+#include "fileentry.h"
 #include "messagebox.h"
 #include "phonescreen.h"
 #include "regularfile.h"
@@ -60,27 +61,6 @@ int failingSync(int)
     return -1;
 }
 
-// What can stand under a coming screenshot's name.
-enum class Kind { Regular, LinkToRegular, DanglingLink, Fifo, Directory };
-
-// The type, inode, link text and bytes of a name, compared before and after.
-QString describe(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0)
-        return QStringLiteral("missing");
-    QString d = QStringLiteral("type %1 inode %2").arg(st.st_mode & S_IFMT).arg(st.st_ino);
-    if (S_ISLNK(st.st_mode))
-        d += QStringLiteral(" link ") + QFile::symLinkTarget(path);
-    if (QFileInfo(path).isFile()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            d += QStringLiteral(" bytes ") + QString::fromLatin1(file.readAll().toHex());
-    }
-    return d;
-}
-
 QStringList entries(const QString& dir)
 {
     return QDir(dir).entryList(
@@ -94,7 +74,7 @@ qint64 now()
 
 } // namespace
 
-Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(testing::FileKind)
 
 class TestScreenshot : public QObject
 {
@@ -242,21 +222,21 @@ void TestScreenshot::unwritableDirectory()
 
 void TestScreenshot::nameTaken_data()
 {
-    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<FileKind>("kind");
     QTest::addColumn<bool>("replaced");
 
     // Two shots in one second: the second replaces the first.
-    QTest::newRow("regular file") << Kind::Regular << true;
+    QTest::newRow("regular file") << FileKind::Regular << true;
     // A link is never written through, whatever it leads to.
-    QTest::newRow("link to a regular file") << Kind::LinkToRegular << false;
-    QTest::newRow("link to nothing") << Kind::DanglingLink << false;
-    QTest::newRow("FIFO") << Kind::Fifo << false;
-    QTest::newRow("directory") << Kind::Directory << false;
+    QTest::newRow("link to a regular file") << FileKind::LinkToRegular << false;
+    QTest::newRow("link to nothing") << FileKind::DanglingLink << false;
+    QTest::newRow("FIFO") << FileKind::Fifo << false;
+    QTest::newRow("directory") << FileKind::Directory << false;
 }
 
 void TestScreenshot::nameTaken()
 {
-    QFETCH(Kind, kind);
+    QFETCH(FileKind, kind);
     QFETCH(bool, replaced);
 
     const QString dir = tempDir->path() + QStringLiteral("/shots");
@@ -273,31 +253,12 @@ void TestScreenshot::nameTaken()
     for (qint64 t = first; t < first + 5; ++t) {
         const QString path = QStringLiteral("%1/%2.png").arg(dir).arg(t);
         const QString target = QStringLiteral("%1/%2.png").arg(elsewhere).arg(t);
-        const QByteArray name = QFile::encodeName(path);
-        switch (kind) {
-        case Kind::Regular:
-            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
-            break;
-        case Kind::LinkToRegular: {
-            QFile file(target);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
-            file.close();
-            QVERIFY(QFile::link(target, path));
-            break;
-        }
-        case Kind::DanglingLink:
-            QVERIFY(QFile::link(target, path));
-            break;
-        case Kind::Fifo:
-            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
-            guards.push_back(std::make_unique<FifoGuard>(name.toStdString()));
-            break;
-        case Kind::Directory:
-            QVERIFY(QDir().mkdir(path));
-            break;
-        }
+        QString fifo;
+        QVERIFY(makeFile(kind, path, target, "keep", &fifo));
+        if (!fifo.isEmpty())
+            guards.push_back(std::make_unique<FifoGuard>(fifo.toStdString()));
         names << path;
-        before << describe(path) + QStringLiteral(" / ") + describe(target);
+        before << fileEntry(path) + QStringLiteral(" / ") + fileEntry(target);
     }
 
     const BoxReport seen = closingBoxes([this] { view->screenShotTimer(); }, 1);
@@ -321,8 +282,8 @@ void TestScreenshot::nameTaken()
     QCOMPARE(seen.icon, errorIcon());
     QStringList after;
     for (qint64 t = first; t < first + 5; ++t) {
-        after << describe(QStringLiteral("%1/%2.png").arg(dir).arg(t)) + QStringLiteral(" / ")
-                + describe(QStringLiteral("%1/%2.png").arg(elsewhere).arg(t));
+        after << fileEntry(QStringLiteral("%1/%2.png").arg(dir).arg(t)) + QStringLiteral(" / ")
+                + fileEntry(QStringLiteral("%1/%2.png").arg(elsewhere).arg(t));
     }
     QCOMPARE(after, before);
     QCOMPARE(entries(dir).size(), 5);

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// What can stand under a name that the program is about to read or write,
+// made for a test, and what a name is on disk, to compare before and after
+// a command.
+#ifndef MORVANE_TESTS_SUPPORT_FILEENTRY_H
+#define MORVANE_TESTS_SUPPORT_FILEENTRY_H
+
+#include <QByteArray>
+#include <QString>
+
+namespace testing {
+
+enum class FileKind {
+    Regular,
+    Fifo,
+    Socket,
+    Directory,
+    Device,
+    LinkToRegular,
+    LinkToFifo,
+    LinkToDirectory,
+    DanglingLink
+};
+
+// Makes kind under path; other is a spare name for what a link leads to. A
+// regular file (under path, or under other for a link to one) holds
+// contents. fifo, if given, receives the FIFO that an opener would wait on
+// (or stays empty). A device needs root.
+bool makeFile(FileKind kind, const QString& path, const QString& other, const QByteArray& contents,
+    QString* fifo = nullptr);
+
+// What the name is on disk: its type, inode and link text, and the bytes of
+// a regular file or of one that a link leads to; "missing" when nothing is
+// there.
+QString fileEntry(const QString& path);
+
+} // namespace testing
+
+#endif
