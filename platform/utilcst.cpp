@@ -25,6 +25,13 @@ ZPushButton* softKey(QWidget* bar, const char* name)
     return b;
 }
 
+// What a screen reader calls a key that shows only an icon: the icon's name
+// without the soft-key prefix, "CST_Menu" -> "Menu".
+QString iconKeyName(const QString& icon)
+{
+    return icon.startsWith(QLatin1String("CST_")) ? icon.mid(4) : icon;
+}
+
 } // namespace
 
 UTIL_CST::UTIL_CST(
@@ -41,6 +48,8 @@ UTIL_CST::UTIL_CST(
     left->setIconSize(leftPicture.size());
     right->setIcon(rightPicture);
     right->setIconSize(rightPicture.size());
+    left->setAccessibleName(iconKeyName(leftIcon));
+    right->setAccessibleName(iconKeyName(rightIcon));
     mid->setText(midText);
     QFont f = mid->font();
     f.setPointSize(11);

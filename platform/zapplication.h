@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+class TouchClick;
+
 class ZApplication : public QApplication
 {
     Q_OBJECT
@@ -18,21 +20,26 @@ public:
     ZApplication(int& argc, char** argv, Type type = GuiClient);
     ~ZApplication() override;
 
-    // Shows the program's main window.
+    // Shows the program's main window. The touch click is loaded as soon as
+    // the window has been painted: Qt Multimedia does not hold up the first
+    // frame, and the first press finds the click ready.
     void showMainWidget(QWidget* mainWidget);
 
     // While on (the initial setting), every press on the touch screen, that
-    // is every mouse press anywhere in the application, gives a short click.
+    // is every mouse press anywhere in the application, gives a short click
+    // (a sound of its own, never the system bell).
     void enableTouchSound(bool on);
 
 signals:
-    // Given with each touch click.
+    // Given with each touch click, as it is asked to sound.
     void touchClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TouchClick* click;
+    bool loadClickAfterPaint;
     bool touchSound;
     bool pressSeen;
     quint64 lastPress;

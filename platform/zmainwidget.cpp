@@ -2,10 +2,14 @@
 // The main-window base: the phone screen's three areas (see zmainwidget.h).
 #include "zmainwidget.h"
 
+#include "qpopupmenu.h"
 #include "utilcst.h"
+#include "zpushbutton.h"
 
+#include <QAction>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QShortcut>
 
 namespace {
 
@@ -57,6 +61,34 @@ ZMainWidget::ZMainWidget(bool, QWidget* parent, const char* name, Qt::WindowFlag
     pal.setColor(QPalette::Window, QColor(0x1f, 0x29, 0x35));
     setPalette(pal);
     setAutoFillBackground(true);
+
+    for (const Qt::Key key : { Qt::Key_F10, Qt::Key_Menu }) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        // Held down, the key opens the menu once; the open menu takes the
+        // keyboard from there.
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, &ZMainWidget::pressLeftSoftKey);
+    }
+}
+
+void ZMainWidget::pressLeftSoftKey()
+{
+    auto* bar = qobject_cast<UTIL_CST*>(cstWidget);
+    if (!bar)
+        return;
+    ZPushButton* key = bar->getLeftBtn();
+    key->click();
+    // Opened from the keyboard, the menu starts on its first entry, as
+    // keyboard-opened menus do on the desktop: Return chooses it, Down moves on.
+    QMenu* menu = key->popup();
+    if (!menu || !menu->isVisible())
+        return;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->isVisible() && action->isEnabled()) {
+            menu->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 ZMainWidget::~ZMainWidget() = default;

@@ -4,6 +4,10 @@
 //
 // Each part is laid out the moment it is handed over, so that a content
 // widget has its final size before it is first painted.
+//
+// A desktop keyboard has no soft keys: F10 and the Menu key stand for the
+// left one, whose menu they open at the same place. They are taken before
+// any widget of the window sees them.
 #ifndef MORVANE_PLATFORM_ZMAINWIDGET_H
 #define MORVANE_PLATFORM_ZMAINWIDGET_H
 
@@ -41,6 +45,7 @@ private:
     QRect contentRect() const;
     QRect cstRect() const;
 
+    void pressLeftSoftKey();
     void place(QWidget*& slot, QWidget* w, QWidget* parent, const QRect& rect);
 
     QWidget* titleArea;

@@ -3,6 +3,7 @@
 // and taps that drive the game core.
 #include "widget.h"
 
+#include "boardaccessible.h"
 #include "game.h"
 #include "phonekeys.h"
 #include "tilecolors.h"
@@ -39,6 +40,7 @@ Widget::Widget(QWidget* parent)
     : QWidget(parent)
 {
     initGame(PhoneKey::Prior, PhoneKey::Left, PhoneKey::Right, PhoneKey::Up, PhoneKey::Down);
+    installBoardAccessible();
 
     rounded = true;
     backBuffer = nullptr;
@@ -109,6 +111,8 @@ void Widget::paintEvent(QPaintEvent*)
         lastScore = score;
         emit scoreChanged(score);
     }
+    // Screen readers hear of each change as the player sees it.
+    announceBoardChange(this);
     painter.end();
 
     // Only the buffer's own area can be copied; whatever the widget has
