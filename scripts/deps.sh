@@ -21,8 +21,9 @@ run)
 # (at-spi2-core in a private session bus, dbus-run-session); the fuzz tree
 # is built by clang with its libFuzzer and sanitizer runtimes. The install
 # tests check the installed files with the desktop's validators. tst_run
-# tries make run's private VNC display (Xvnc, vncpasswd, xauth).
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth" ;;
+# tries make run's private VNC display (Xvnc, vncpasswd, xauth). python3
+# runs the script that makes the touch click, to check the sound in the tree.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
 bench) pkgs="$build libbenchmark-dev libx11-dev xvfb" ;;
 # The package build, and git to copy the tree for it.

@@ -28,6 +28,11 @@ const Node* Node::find(const std::function<bool(const Node&)>& match) const
     return nullptr;
 }
 
+QString Node::description() const
+{
+    return accessibility::descriptionOf(service, path);
+}
+
 namespace accessibility {
 
 namespace {
@@ -66,6 +71,24 @@ QList<QPair<QString, QString>> childrenOf(const QString& service, const QString&
     arg.endArray();
     return out;
 }
+
+QString accessibleProperty(const QString& service, const QString& path, const char* property)
+{
+    const QDBusMessage reply = call(service, path, "org.freedesktop.DBus.Properties", "Get",
+        { QStringLiteral("org.a11y.atspi.Accessible"), QString::fromLatin1(property) });
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return QString();
+    return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+}
+
+QDBusMessage registryCall(const char* method, const QVariantList& args)
+{
+    return call(QStringLiteral("org.a11y.atspi.Registry"),
+        QStringLiteral("/org/a11y/atspi/registry"), QStringLiteral("org.a11y.atspi.Registry"),
+        QString::fromLatin1(method), args);
+}
+
+const char* const objectEvents = "org.a11y.atspi.Event.Object";
 
 bool readNode(const QString& service, const QString& path, Node* node, int depth)
 {
@@ -114,11 +137,12 @@ bool readNode(const QString& service, const QString& path, Node* node, int depth
 
 QString nameOf(const QString& service, const QString& path)
 {
-    const QDBusMessage reply = call(service, path, "org.freedesktop.DBus.Properties", "Get",
-        { QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name") });
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return QString();
-    return reply.arguments().at(0).value<QDBusVariant>().variant().toString();
+    return accessibleProperty(service, path, "Name");
+}
+
+QString descriptionOf(const QString& service, const QString& path)
+{
+    return accessibleProperty(service, path, "Description");
 }
 
 bool connect(QString* error)
@@ -163,5 +187,54 @@ std::optional<Node> tree(qint64 pid)
 }
 
 } // namespace accessibility
+
+EventWatch::EventWatch(const QStringList& events)
+{
+    // Changes of an object (its properties, text, states) are the signals of
+    // one interface, whichever object and program they come from.
+    connected = accessibility::bus().connect(QString(), QString(),
+        QString::fromLatin1(accessibility::objectEvents), QString(), this,
+        SLOT(received(QDBusMessage)));
+    for (const QString& e : events) {
+        const QDBusMessage reply = accessibility::registryCall(
+            "RegisterEvent", { e, QVariant::fromValue(QStringList()), QString() });
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            registered << e;
+    }
+}
+
+EventWatch::~EventWatch()
+{
+    for (const QString& e : registered)
+        accessibility::registryCall("DeregisterEvent", { e });
+    accessibility::bus().disconnect(QString(), QString(),
+        QString::fromLatin1(accessibility::objectEvents), QString(), this,
+        SLOT(received(QDBusMessage)));
+}
+
+bool EventWatch::listening() const
+{
+    return connected && !registered.isEmpty();
+}
+
+QList<EventWatch::Event> EventWatch::events() const
+{
+    return seen;
+}
+
+void EventWatch::clear()
+{
+    seen.clear();
+}
+
+void EventWatch::received(const QDBusMessage& m)
+{
+    if (m.type() != QDBusMessage::SignalMessage)
+        return;
+    Event e { m.service(), m.path(), m.member(), QString() };
+    if (!m.arguments().isEmpty())
+        e.detail = m.arguments().at(0).toString();
+    seen.append(e);
+}
 
 } // namespace e2e

@@ -234,6 +234,12 @@ std::optional<Node> Program::boardNode(Node* parent) const
     return *at;
 }
 
+QString Program::boardDescription() const
+{
+    const std::optional<Node> board = boardNode();
+    return board ? board->description() : QString();
+}
+
 QRect Program::boardRect() const
 {
     const std::optional<Node> board = boardNode();
@@ -331,6 +337,16 @@ QList<QRect> Program::visibleWindows() const
     for (const display::Window& w : display::windowsOf(pid()))
         out.append(w.rect);
     return out;
+}
+
+bool Program::popupShown() const
+{
+    const QRect mainWindow = tree() ? tree()->children.value(0).extents : QRect();
+    for (const QRect& w : visibleWindows()) {
+        if (w != mainWindow && w.width() > 20 && w.height() > 20)
+            return true;
+    }
+    return false;
 }
 
 std::optional<Program::Menu> Program::openMainMenu()

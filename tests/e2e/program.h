@@ -66,6 +66,8 @@ public:
     std::optional<Node> messageBox() const;
     // The board view, and the widget that holds it.
     std::optional<Node> boardNode(Node* parent = nullptr) const;
+    // What a screen reader reads of the board: its description now.
+    QString boardDescription() const;
     // The board view's rectangle on the screen.
     QRect boardRect() const;
     // The soft keys, left to right.
@@ -100,6 +102,8 @@ public:
     };
     // Opens the main menu with the left soft key and reads it.
     std::optional<Menu> openMainMenu();
+    // Whether a popup (a menu) of the program is on the screen now.
+    bool popupShown() const;
     // Reads a popup that is open now, given the size of each group of
     // entries between separators.
     std::optional<Menu> readMenu(const QList<int>& groups, const QRect& besides = QRect());

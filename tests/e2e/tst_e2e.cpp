@@ -69,6 +69,26 @@ bool oneTileAdded(const QList<int>& shown, const QList<int>& expected)
     return added == 1;
 }
 
+// What a screen reader is to read of the board for this saved game.
+QString spoken(const SaveFile& f)
+{
+    QString text;
+    for (int row = 0; row < 4; ++row) {
+        QStringList cells;
+        for (int column = 0; column < 4; ++column) {
+            const int v = f.cells[row * 4 + column];
+            cells << (v == 0 ? QStringLiteral("empty") : QString::number(v));
+        }
+        text += QStringLiteral("Row %1: %2. ").arg(row + 1).arg(cells.join(", "));
+    }
+    text += QStringLiteral("Score: %1.").arg(f.score);
+    if (f.gameWon != 0)
+        text += " You won!";
+    else if (f.gameOver != 0)
+        text += " Game Over!";
+    return text;
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject
@@ -167,6 +187,11 @@ private slots:
     void middleSoftKeyResets();
     void exits_data();
     void exits();
+    void menuKeys_data();
+    void menuKeys();
+    void softKeysAreNamed();
+    void screenReaderReadsTheBoard();
+    void playsWithoutAnAudioDevice();
 };
 
 void TestEndToEnd::startsWithANewGame()
@@ -418,6 +443,10 @@ void TestEndToEnd::loadedEndStatesShowTheirMessage()
     QVERIFY2(grey > 500, qPrintable(QString::number(grey)));
     QVERIFY2(red > 50, qPrintable(QString::number(red)));
     QCOMPARE(program.shownBoard(), cellsOf(cells));
+    // And a screen reader reads the message with the board.
+    const QString read = program.boardDescription();
+    QVERIFY2(read.endsWith(won != 0 ? "Score: 20000. You won!" : "Score: 20000. Game Over!"),
+        qPrintable(read));
 
     // Only a new game gets out of it: the arrows leave it as it is.
     program.key({ "Left", "Down" });
@@ -630,6 +659,143 @@ void TestEndToEnd::exits()
     QCOMPARE(code, 0);
     // Nothing is saved at exit.
     QVERIFY(program.files("save.dat").isEmpty());
+}
+
+void TestEndToEnd::menuKeys_data()
+{
+    QTest::addColumn<QString>("key"); // X key name
+    QTest::newRow("F10") << "F10";
+    QTest::newRow("Menu") << "Menu";
+}
+
+void TestEndToEnd::menuKeys()
+{
+    QFETCH(QString, key);
+    // A stuck board: any key that reaches the game ends it.
+    const QString stuck = "2 4 2 4 / 4 2 4 2 / 2 4 2 4 / 4 2 4 2";
+    QVERIFY2(loadGame(game(stuck, 100)), qPrintable(failure));
+
+    // Where the left soft key opens the menu; Escape closes it.
+    const auto byTouch = program.openMainMenu();
+    QVERIFY(byTouch.has_value());
+    program.keyToFocus({ "Escape" });
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+
+    // The key opens the same menu at the same place; Escape closes it too.
+    program.key({ key });
+    const auto byKey = program.readMenu({ 1, 3, 2, 2 });
+    QVERIFY2(byKey.has_value(), "no menu");
+    QCOMPARE(byKey->window, byTouch->window);
+    program.keyToFocus({ "Escape" });
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+
+    // Opened on its first entry: Down, Return is "Save Game".
+    program.key({ key });
+    QVERIFY(program.readMenu({ 1, 3, 2, 2 }).has_value());
+    program.keyToFocus({ "Down", "Return" });
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.text.startsWith("Game Saved!"), qPrintable(box.text));
+    const auto saved = SaveFile::parse(program.readFile("save.dat"));
+    QVERIFY(saved.has_value());
+    QCOMPARE(cellsOf(*saved), cellsOf(stuck));
+    QCOMPARE(saved->score, 100);
+    // The menu keys never reached the game, or the stuck board would be over.
+    QCOMPARE(saved->gameOver, 0);
+    QVERIFY(!program.boardDescription().contains("Game Over!"));
+    // Any other key does.
+    program.key({ "F9" });
+    QVERIFY(Program::waitFor([&] { return program.boardDescription().endsWith("Game Over!"); }));
+}
+
+void TestEndToEnd::softKeysAreNamed()
+{
+    const auto tree = program.tree();
+    QVERIFY(tree.has_value() && !tree->children.isEmpty());
+    QList<const e2e::Node*> keys;
+    for (const e2e::Node* n : tree->children.first().all()) {
+        if (n->role == "push button")
+            keys << n;
+    }
+    std::sort(keys.begin(), keys.end(),
+        [](const e2e::Node* a, const e2e::Node* b) { return a->extents.x() < b->extents.x(); });
+    QStringList names;
+    for (const e2e::Node* k : keys)
+        names << k->name;
+    QCOMPARE(names, QStringList({ "Menu", "Reset", "Exit" }));
+    // And the board is the board.
+    QCOMPARE(program.boardNode()->name, QString("Board"));
+}
+
+void TestEndToEnd::screenReaderReadsTheBoard()
+{
+    e2e::EventWatch watch({ "object:property-change" });
+    QVERIFY(watch.listening());
+    const auto board = program.boardNode();
+    QVERIFY(board.has_value());
+    const auto boardEvents = [&] {
+        int n = 0;
+        for (const auto& e : watch.events()) {
+            n += e.path == board->path && e.member == "PropertyChange"
+                && e.detail == "accessible-description";
+        }
+        return n;
+    };
+    program.sync();
+
+    // A known turn: the change reaches the bus as the board's description
+    // changing, and the description then reads the new board.
+    QVERIFY2(loadGame(game("2 2 . . / . . . . / . . . . / . . . .")), qPrintable(failure));
+    QVERIFY(Program::waitFor([&] { return boardEvents() > 0; }));
+    watch.clear();
+    program.key({ "Right" });
+    QVERIFY(Program::waitFor([&] { return boardEvents() == 1; }));
+    QVERIFY2(program.boardDescription().contains(
+                 QRegularExpression("^Row 1: [^.]*4\\. Row 2: .*Score: 4\\.$")),
+        qPrintable(program.boardDescription()));
+
+    // A key that changes nothing says nothing.
+    watch.clear();
+    program.key({ "a" });
+    program.sync();
+    QTest::qWait(300);
+    program.sync();
+    QCOMPARE(boardEvents(), 0);
+
+    // A game of arrow keys: what a screen reader reads is the saved game.
+    watch.clear();
+    const QStringList arrows { "Left", "Up", "Right", "Down" };
+    QStringList keys;
+    for (int i = 0; i < 40; ++i)
+        keys << arrows[(i * 7 + i / 4) % 4];
+    program.key(keys);
+    program.sync();
+    QVERIFY(Program::waitFor([&] { return boardEvents() > 0; }));
+    const QString read = program.boardDescription();
+    const std::optional<SaveFile> saved = saveGame();
+    QVERIFY2(saved.has_value(), qPrintable(failure));
+    QCOMPARE(read, spoken(*saved));
+    QCOMPARE(cellsOf(*saved), program.shownBoard());
+}
+
+void TestEndToEnd::playsWithoutAnAudioDevice()
+{
+    // No sound server to be found, whatever the machine has.
+    program.kill();
+    QVERIFY(program.start({ "PULSE_SERVER=unix:/nonexistent/pulse/native" }));
+    // Taps and menu choices, each with its touch click asked for.
+    QVERIFY2(loadGame(game(". . . . / 2 . . 2 / . . . . / . . . .")), qPrintable(failure));
+    program.tapBoard(QPoint(10, 129));
+    QVERIFY(Program::waitFor([&] { return program.title() == titleFor(4); }));
+    QVERIFY2(program.choose(Program::TouchSounds), "no main menu");
+    program.tapBoard(QPoint(230, 129));
+    program.key({ "Left" });
+    program.sync();
+    program.rightSoftKey();
+    int code = -1;
+    QVERIFY2(program.waitForExit(30000, &code), "the program is still running");
+    QCOMPARE(code, 0);
+    // Silent on the console too.
+    QCOMPARE(program.errors(), QByteArray());
 }
 
 MORVANE_E2E_MAIN(TestEndToEnd)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The application object: the touch click for each press while it is on,
-// and the main window shown.
+// loaded after the main window's first frame, and the main window shown.
+#include "touchclick.h"
 #include "zapplication.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QSoundEffect>
 #include <QTest>
 
 namespace {
@@ -37,6 +39,27 @@ ZApplication* app()
     return qobject_cast<ZApplication*>(qApp);
 }
 
+QSoundEffect* clickSound()
+{
+    return app()->findChild<QSoundEffect*>();
+}
+
+// Counts the times the click's sound is started.
+struct SoundStarts
+{
+    int count = 0;
+    QMetaObject::Connection connection;
+    SoundStarts()
+    {
+        QSoundEffect* effect = clickSound();
+        if (effect) {
+            connection = QObject::connect(effect, &QSoundEffect::playingChanged, effect,
+                [this, effect] { count += effect->isPlaying(); });
+        }
+    }
+    ~SoundStarts() { QObject::disconnect(connection); }
+};
+
 } // namespace
 
 class TestZApplication : public QObject
@@ -54,16 +77,28 @@ private slots:
 };
 
 // Before any case runs, whichever cases are chosen: nothing has switched the
-// sound yet, and the first press clicks.
+// sound, shown a window or pressed yet.
 void TestZApplication::initTestCase()
 {
+    // Qt Multimedia is not touched before the main window's first frame...
+    QVERIFY(!clickSound());
     CountsPresses top;
     top.resize(100, 100);
-    top.show();
+    app()->showMainWidget(&top);
+    QVERIFY(!clickSound());
     QVERIFY(QTest::qWaitForWindowExposed(&top));
+    // ...then, from the event loop and before any press, the click is read in.
+    QTRY_VERIFY(clickSound());
+    QCOMPARE(clickSound()->source(), TouchClick::source());
+    QCOMPARE(top.presses, 0);
+    QTRY_COMPARE(clickSound()->status(), QSoundEffect::Ready);
+
+    // The first press clicks.
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    SoundStarts sounds;
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
+    QCOMPARE(sounds.count, 1);
 }
 
 void TestZApplication::oneClickPerPress_data()
@@ -86,13 +121,16 @@ void TestZApplication::oneClickPerPress()
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    SoundStarts sounds;
     QTest::mouseClick(child, Qt::MouseButton(button), {}, QPoint(5, 5));
     QCOMPARE(child->presses, 1);
     QCOMPARE(top.presses, 1);
     QCOMPARE(clicks.count(), 1);
+    QCOMPARE(sounds.count, 1);
     QTest::mouseClick(child, Qt::MouseButton(button), {}, QPoint(6, 6));
     QTest::mouseClick(&top, Qt::MouseButton(button), {}, QPoint(90, 90));
     QCOMPARE(clicks.count(), 3);
+    QCOMPARE(sounds.count, 3);
 }
 
 void TestZApplication::pressThroughTheWindow()
@@ -117,10 +155,12 @@ void TestZApplication::releasesAndMovesGiveNoClick()
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QTest::mousePress(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    SoundStarts sounds;
     QTest::mouseMove(&top, QPoint(30, 30));
     QTest::mouseRelease(&top, Qt::LeftButton, {}, QPoint(30, 30));
     QTest::keyClick(&top, Qt::Key_Left);
     QCOMPARE(clicks.count(), 0);
+    QCOMPARE(sounds.count, 0);
 }
 
 void TestZApplication::switchedOffAndOn()
@@ -130,15 +170,19 @@ void TestZApplication::switchedOffAndOn()
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    SoundStarts sounds;
 
     app()->enableTouchSound(false);
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
-    QCOMPARE(top.presses, 1); // the press itself still arrives
+    QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(30, 20));
+    QCOMPARE(top.presses, 2); // the presses themselves still arrive
     QCOMPARE(clicks.count(), 0);
+    QCOMPARE(sounds.count, 0);
 
     app()->enableTouchSound(true);
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
+    QCOMPARE(sounds.count, 1);
 }
 
 void TestZApplication::showMainWidget()

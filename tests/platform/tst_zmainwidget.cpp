@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The main-window base: a fixed phone screen split into title bar, content
 // and soft-key areas, and parts that are sized the moment they are handed
-// over.
+// over; the desktop's menu keys standing for the left soft key.
+#include "qpopupmenu.h"
 #include "utilcst.h"
 #include "zmainwidget.h"
+#include "zpushbutton.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTest>
 
@@ -27,6 +30,41 @@ protected:
     }
 };
 
+// Takes the focus, as the board does, and keeps the keys it gets.
+class KeyTaker : public QWidget
+{
+public:
+    explicit KeyTaker(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { keys << e->key(); }
+};
+
+// A screen with a focused content and a soft-key bar whose left key opens a
+// two-entry menu.
+struct MenuScreen
+{
+    ZMainWidget window { false, nullptr, nullptr, Qt::WindowFlags() };
+    KeyTaker* content = new KeyTaker(&window);
+    UTIL_CST* bar = new UTIL_CST(&window, "Reset", "CST_Menu", "CST_Exit");
+    QPopupMenu* menu = new QPopupMenu(&window);
+
+    MenuScreen()
+    {
+        window.setContentWidget(content);
+        window.setCSTWidget(bar);
+        menu->insertItem("First", nullptr, nullptr, 0, 0);
+        menu->insertSeparator();
+        menu->insertItem("Second", nullptr, nullptr, 0, 1);
+        bar->getLeftBtn()->setPopup(menu);
+    }
+};
+
 } // namespace
 
 class TestZMainWidget : public QObject
@@ -39,6 +77,9 @@ private slots:
     void contentHasItsSizeAtTheFirstPaint_data();
     void contentHasItsSizeAtTheFirstPaint();
     void replacingAPart();
+    void menuKeysOpenTheLeftSoftKeysMenu_data();
+    void menuKeysOpenTheLeftSoftKeysMenu();
+    void otherKeysReachTheContent();
 };
 
 void TestZMainWidget::fixedPhoneScreen()
@@ -125,6 +166,55 @@ void TestZMainWidget::replacingAPart()
     QVERIFY(second->isVisible());
     QVERIFY(!first->isVisible());
     QVERIFY(w.isAncestorOf(first)); // still owned by the window
+}
+
+void TestZMainWidget::menuKeysOpenTheLeftSoftKeysMenu_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("F10") << int(Qt::Key_F10);
+    QTest::newRow("Menu") << int(Qt::Key_Menu);
+}
+
+void TestZMainWidget::menuKeysOpenTheLeftSoftKeysMenu()
+{
+    QFETCH(int, key);
+    MenuScreen s;
+    s.window.show();
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    s.content->setFocus();
+
+    // Where the soft key itself opens it.
+    QTest::mouseClick(s.bar->getLeftBtn(), Qt::LeftButton);
+    QTRY_VERIFY(s.menu->isVisible());
+    const QRect byTouch = s.menu->geometry();
+    QVERIFY(!s.menu->activeAction());
+    s.menu->close();
+    QTRY_VERIFY(!s.menu->isVisible());
+
+    QTest::keyClick(s.window.windowHandle(), Qt::Key(key));
+    QTRY_VERIFY(s.menu->isVisible());
+    QCOMPARE(s.menu->geometry(), byTouch);
+    // On its first entry, ready for Return.
+    QCOMPARE(s.menu->activeAction(), s.menu->findItem(0));
+    // The key is the menu's, not the content's.
+    QCOMPARE(s.content->keys, QList<int>());
+    s.menu->close();
+}
+
+void TestZMainWidget::otherKeysReachTheContent()
+{
+    MenuScreen s;
+    s.window.show();
+    s.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    s.content->setFocus();
+    const QList<int> keys { Qt::Key_Left, Qt::Key_F9, Qt::Key_F11, Qt::Key_Escape, Qt::Key_Return,
+        Qt::Key_PageUp };
+    for (int key : keys)
+        QTest::keyClick(s.window.windowHandle(), Qt::Key(key));
+    QCOMPARE(s.content->keys, keys);
+    QVERIFY(!s.menu->isVisible());
 }
 
 QTEST_MAIN(TestZMainWidget)
