@@ -1,10 +1,32 @@
-// The touch-screen click, played through QSoundEffect.
+// The touch-screen click: the module's sound effect, loaded and played.
 #include "touchclick.h"
 
-#include <QSoundEffect>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
+
+namespace {
+
+using MakeEffect = QObject* (*)(QObject* parent, const char* source);
+
+QStringList moduleCandidates()
+{
+    const QString name = QStringLiteral("morvane_touchclick.so");
+    QStringList paths { QDir(QCoreApplication::applicationDirPath()).filePath(name) };
+#ifdef MORVANE_TOUCHCLICK_MODULE
+    // A copy of the executable elsewhere still finds the build's module.
+    paths << QStringLiteral(MORVANE_TOUCHCLICK_MODULE);
+#endif
+    return paths;
+}
+
+} // namespace
 
 TouchClick::TouchClick(QObject* parent)
     : QObject(parent)
+    , tried(false)
     , effect(nullptr)
 {
 }
@@ -18,24 +40,34 @@ QUrl TouchClick::source()
 
 void TouchClick::load()
 {
-    if (effect)
+    if (tried)
         return;
-    // Qt Multimedia looks for the audio output here, not at start-up: a
-    // missing one costs nothing before the window is up, and is no error.
-    effect = new QSoundEffect(this);
-    effect->setSource(source());
+    tried = true;
+    for (const QString& path : moduleCandidates()) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        // Never unloaded: the effect's code must outlive the effect.
+        QLibrary module(path);
+        const auto make = reinterpret_cast<MakeEffect>(module.resolve("morvaneMakeTouchClick"));
+        if (make) {
+            effect = make(this, source().toString().toUtf8().constData());
+            return;
+        }
+    }
 }
 
 bool TouchClick::loaded() const
 {
-    return effect != nullptr;
+    return tried;
 }
 
 void TouchClick::play()
 {
     load();
-    // A click still sounding is cut off and started again, as a tap on a
-    // real key would.
-    effect->stop();
-    effect->play();
+    if (!effect)
+        return;
+    // A click still sounding is cut off and started again, as a second tap
+    // on a real key would. Both are slots of QSoundEffect.
+    QMetaObject::invokeMethod(effect, "stop");
+    QMetaObject::invokeMethod(effect, "play");
 }

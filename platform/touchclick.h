@@ -1,12 +1,17 @@
 // The touch-screen click: a short, soft tick of our own (sounds/click.wav),
-// played through Qt Multimedia. Without an audio output it stays silent.
+// played through Qt Multimedia's QSoundEffect. Without an audio output it
+// stays silent.
+//
+// Qt Multimedia and the sound server's libraries under it are many, and
+// linking them would make every start pay for loading them before the first
+// frame. So the sound effect and the click live in a module of their own
+// (morvane_touchclick.so), loaded by load(): beside the executable, or where
+// the build put it.
 #ifndef MORVANE_PLATFORM_TOUCHCLICK_H
 #define MORVANE_PLATFORM_TOUCHCLICK_H
 
 #include <QObject>
 #include <QUrl>
-
-class QSoundEffect;
 
 class TouchClick : public QObject
 {
@@ -16,18 +21,20 @@ public:
     explicit TouchClick(QObject* parent = nullptr);
     ~TouchClick() override;
 
-    // The click as a resource of the program.
+    // The click, a resource of the module.
     static QUrl source();
 
-    // Makes the sound effect and starts reading the click into it, once; the
-    // first play() after it is not late.
+    // Loads the module and makes the sound effect, which starts reading the
+    // click; once. The first play() after it is not late.
     void load();
     bool loaded() const;
-    // Plays the click from its start; loads it first if need be.
+    // Plays the click from its start; loads it first if need be. Does
+    // nothing when the module cannot be loaded.
     void play();
 
 private:
-    QSoundEffect* effect;
+    bool tried;
+    QObject* effect; // the module's QSoundEffect
 };
 
 #endif

@@ -67,6 +67,9 @@ private slots:
 void TestTouchClick::aShortSoftClick()
 {
     QCOMPARE(TouchClick::source(), QUrl("qrc:/sounds/click.wav"));
+    // The click comes with its module.
+    TouchClick click;
+    click.load();
     Wave w;
     QVERIFY(parseWave(resourceBytes(), &w));
     QCOMPARE(w.format, quint16(1)); // PCM
@@ -103,7 +106,7 @@ void TestTouchClick::loadsOnceAndReadsTheClick()
 {
     QObject owner;
     auto* click = new TouchClick(&owner);
-    // Nothing of Qt Multimedia exists before the load.
+    // Nothing of the click exists before the load.
     QVERIFY(!click->loaded());
     QVERIFY(!click->findChild<QSoundEffect*>());
     click->load();
