@@ -14,10 +14,12 @@ using MakeEffect = QObject* (*)(QObject* parent, const char* source);
 QStringList moduleCandidates()
 {
     const QString name = QStringLiteral("morvane_touchclick.so");
+    // Beside the executable, as the build leaves it; else where it is
+    // installed. Never a path from outside (the environment, the working
+    // directory): whatever lies there would run inside the game.
     QStringList paths { QDir(QCoreApplication::applicationDirPath()).filePath(name) };
-#ifdef MORVANE_TOUCHCLICK_MODULE
-    // A copy of the executable elsewhere still finds the build's module.
-    paths << QStringLiteral(MORVANE_TOUCHCLICK_MODULE);
+#ifdef MORVANE_TOUCHCLICK_INSTALLED
+    paths << QStringLiteral(MORVANE_TOUCHCLICK_INSTALLED);
 #endif
     return paths;
 }

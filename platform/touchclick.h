@@ -5,8 +5,8 @@
 // Qt Multimedia and the sound server's libraries under it are many, and
 // linking them would make every start pay for loading them before the first
 // frame. So the sound effect and the click live in a module of their own
-// (morvane_touchclick.so), loaded by load(): beside the executable, or where
-// the build put it.
+// (morvane_touchclick.so), loaded by load(): beside the executable, or from
+// the folder it is installed in.
 #ifndef MORVANE_PLATFORM_TOUCHCLICK_H
 #define MORVANE_PLATFORM_TOUCHCLICK_H
 

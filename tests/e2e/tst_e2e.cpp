@@ -782,6 +782,13 @@ void TestEndToEnd::playsWithoutAnAudioDevice()
     // No sound server to be found, whatever the machine has.
     program.kill();
     QVERIFY(program.start({ "PULSE_SERVER=unix:/nonexistent/pulse/native" }));
+    // Before the first press, the click is ready: its module (and Qt
+    // Multimedia with it) is loaded once the window is up.
+    const auto clickLoaded = [&] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/morvane_touchclick.so");
+    };
+    QVERIFY(Program::waitFor(clickLoaded));
     // Taps and menu choices, each with its touch click asked for.
     QVERIFY2(loadGame(game(". . . . / 2 . . 2 / . . . . / . . . .")), qPrintable(failure));
     program.tapBoard(QPoint(10, 129));
