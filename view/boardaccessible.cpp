@@ -79,6 +79,10 @@ void installBoardAccessible()
 
 void announceBoardChange(QWidget* boardView)
 {
+    // With no screen reader listening there is no one to tell, and the
+    // description is read afresh whenever one asks.
+    if (!QAccessible::isActive())
+        return;
     int now[19];
     std::copy(std::begin(board), std::end(board), now);
     now[16] = score;
