@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The touch-screen click: the module's sound effect, loaded and played.
 #include "touchclick.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The touch-screen click: a short, soft tick of our own (sounds/click.wav),
 // played through Qt Multimedia's QSoundEffect. Without an audio output it
 // stays silent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The touch click's module: a QSoundEffect reading the click, made on demand
 // by the program once its window is up (see touchclick.h).
 #include <QSoundEffect>

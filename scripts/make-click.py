@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the touch-screen click: 6 ms of a soft 2.6 kHz tick, mono, 16-bit PCM.
 
     scripts/make-click.py platform/sounds/click.wav

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board view's accessible interface and its change announcements.
 #include "boardaccessible.h"
 

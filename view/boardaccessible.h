@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board for a screen reader: an accessible object named "Board" whose
 // description reads the game as a player needs it, and the event that makes
 // a screen reader read it again after a turn changed it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The touch click: our own short, soft sound, as made by its script, read by
 // Qt Multimedia, and asked to sound once per play.
 #include "touchclick.h"

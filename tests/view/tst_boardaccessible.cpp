@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board as a screen reader gets it: the accessible object "Board" and its
 // description of the rows, the score and the end message. (The change events
 // need a platform with accessibility: the end-to-end tests read them on the
