@@ -50,7 +50,13 @@ void Widget::screenShot()
     // Whatever holds the board view when the timer fires; a board view on its
     // own has no parent and is then its own picture.
     QWidget* source = parentWidget() ? parentWidget() : this;
-    const QPixmap picture = source->grab();
+    QPixmap picture = source->grab();
+    // The picture has the source's size in logical pixels, on a dense screen
+    // too, where the grab holds more device pixels than that.
+    if (picture.devicePixelRatio() != 1) {
+        picture = picture.scaled(source->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(1);
+    }
 
     // Both fields at once, so that a directory name holding "%1" or "%2"
     // is taken as it stands.

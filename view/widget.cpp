@@ -16,14 +16,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QString>
+#include <QtMath>
 
 namespace {
 
 const unsigned int boardBackground = 0xFFBBADA0;
 const unsigned int overlayGrey = 0xFF888888;
 const unsigned int overlayText = 0xFF800000;
+
+const int winningTile = 1 << 11;
 
 // The phone draws one point as one pixel, and the tile geometry counts on
 // it: the sizes are pixel sizes here, whatever the screen's resolution.
@@ -45,6 +50,8 @@ Widget::Widget(QWidget* parent)
     rounded = true;
     backBuffer = nullptr;
     lastScore = 0;
+    preparedRounded = rounded;
+    preparedRatio = 0;
     // Only a paint sets the size; a tap before the first paint finds no
     // region and so does nothing.
     boardWidth = 0;
@@ -79,10 +86,20 @@ void Widget::paintEvent(QPaintEvent*)
     boardWidth = width();
     boardHeight = height();
 
-    // Made once, at the first paint's size, and kept even if the widget
-    // grows later.
-    if (!backBuffer)
-        backBuffer = new QPixmap(boardWidth, boardHeight);
+    // The buffer holds device pixels at the screen's density, so that the
+    // board is as sharp as the rest of the window; everything is drawn in
+    // logical pixels. It is made at the first paint's size and kept even if
+    // the widget grows later, but a window moved to a screen of another
+    // density gets a new one, of the same logical size, at its next paint.
+    const qreal ratio = devicePixelRatio();
+    if (!backBuffer || backBuffer->devicePixelRatio() != ratio) {
+        if (!backBuffer)
+            bufferSize = QSize(boardWidth, boardHeight);
+        delete backBuffer;
+        backBuffer
+            = new QPixmap(qCeil(bufferSize.width() * ratio), qCeil(bufferSize.height() * ratio));
+        backBuffer->setDevicePixelRatio(ratio);
+    }
 
     // The painter starts from the widget's pen, background and font, as one
     // opened for a widget on the phone does.
@@ -92,9 +109,15 @@ void Widget::paintEvent(QPaintEvent*)
     painter.setFont(font());
 
     painter.fillRect(0, 0, boardWidth, boardHeight, QBrush(QColor(boardBackground)));
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            drawTile(&painter, board[row * 4 + column], column, row);
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const int value = board[row * 4 + column];
+            if (const QPixmap* tile = preparedTile(value, ratio))
+                painter.drawPixmap(cellPlace(column, row), *tile);
+            else
+                drawTile(&painter, value, column, row);
+        }
+    }
 
     if (gameWon != 0 || gameOver != 0) {
         painter.fillRect(
@@ -118,9 +141,10 @@ void Widget::paintEvent(QPaintEvent*)
     // Only the buffer's own area can be copied; whatever the widget has
     // grown beyond it shows the board background.
     QPainter screen(this);
-    const int copyWidth = qMin(boardWidth, backBuffer->width());
-    const int copyHeight = qMin(boardHeight, backBuffer->height());
-    screen.drawPixmap(0, 0, *backBuffer, 0, 0, copyWidth, copyHeight);
+    const int copyWidth = qMin(boardWidth, bufferSize.width());
+    const int copyHeight = qMin(boardHeight, bufferSize.height());
+    screen.drawPixmap(
+        QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * ratio, copyHeight * ratio));
     const QColor background(boardBackground);
     if (copyWidth < boardWidth)
         screen.fillRect(copyWidth, 0, boardWidth - copyWidth, boardHeight, background);
@@ -128,11 +152,20 @@ void Widget::paintEvent(QPaintEvent*)
         screen.fillRect(0, copyHeight, copyWidth, boardHeight - copyHeight, background);
 }
 
+// The top left corner of a cell; the grid follows the recorded width.
+QPoint Widget::cellPlace(int column, int row) const
+{
+    return QPoint(column * 53 + 10 + boardWidth / 32, row * 53 + 4);
+}
+
 void Widget::drawTile(QPainter* painter, int value, int column, int row)
 {
-    const int x = column * 53 + 10 + boardWidth / 32;
-    const int y = row * 53 + 4;
+    const QPoint place = cellPlace(column, row);
+    paintCell(painter, value, place.x(), place.y());
+}
 
+void Widget::paintCell(QPainter* painter, int value, int x, int y)
+{
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(tileColor(value)));
     if (rounded)
@@ -156,6 +189,35 @@ void Widget::drawTile(QPainter* painter, int value, int column, int row)
     painter->drawText(x + (48 - tw + a) / 2, y + 46 - (48 - h + b) / 2, text);
 }
 
+// The cell as prepared for the current shape and this density, drawn the
+// first time it is needed; null for a value that has no colour of its own
+// (an edited save), which is drawn afresh each time. A tile holds its corners
+// in the board background, which every cell is drawn on, so that it is
+// copied as it stands.
+const QPixmap* Widget::preparedTile(int value, qreal ratio)
+{
+    const bool tileValue = value >= 2 && value <= winningTile && (value & (value - 1)) == 0;
+    if (value != 0 && !tileValue)
+        return nullptr;
+
+    if (rounded != preparedRounded || ratio != preparedRatio) {
+        for (QPixmap& tile : preparedTiles)
+            tile = QPixmap();
+        preparedRounded = rounded;
+        preparedRatio = ratio;
+    }
+
+    QPixmap& tile = preparedTiles[value == 0 ? 0 : __builtin_ctz(unsigned(value))];
+    if (tile.isNull()) {
+        tile = QPixmap(qCeil(48 * ratio), qCeil(48 * ratio));
+        tile.setDevicePixelRatio(ratio);
+        tile.fill(QColor(boardBackground));
+        QPainter painter(&tile);
+        paintCell(&painter, value, 0, 0);
+    }
+    return &tile;
+}
+
 const QFont* Widget::bandFont(int value) const
 {
     return value <= 99 ? fontLarge : value <= 999 ? fontMedium : fontSmall;
@@ -164,7 +226,7 @@ const QFont* Widget::bandFont(int value) const
 // The value in decimal and its width in its band's font.
 QString Widget::numberText(int value, int* width) const
 {
-    if (value >= 2 && value <= (1 << 11) && (value & (value - 1)) == 0) {
+    if (value >= 2 && value <= winningTile && (value & (value - 1)) == 0) {
         const int e = __builtin_ctz(unsigned(value));
         *width = tileNumberWidths[e];
         return tileNumbers[e];

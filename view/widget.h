@@ -5,6 +5,8 @@
 #ifndef MORVANE_VIEW_WIDGET_H
 #define MORVANE_VIEW_WIDGET_H
 
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -13,7 +15,6 @@ class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 class QPainter;
-class QPixmap;
 
 class Widget : public QWidget
 {
@@ -23,6 +24,7 @@ public:
     explicit Widget(QWidget* parent = nullptr);
     ~Widget() override;
 
+    // Draws one cell afresh with the painter, at its place on the board.
     void drawTile(QPainter* painter, int value, int column, int row);
 
     // Tiles with rounded corners (true) or plain rectangles; the main window
@@ -47,6 +49,9 @@ protected:
 private:
     const QFont* bandFont(int value) const;
     QString numberText(int value, int* width) const;
+    QPoint cellPlace(int column, int row) const;
+    void paintCell(QPainter* painter, int value, int x, int y);
+    const QPixmap* preparedTile(int value, qreal ratio);
 
     QPixmap* backBuffer;
     QFont* fontLarge;
@@ -61,6 +66,16 @@ private:
     // rather than at every paint.
     QString tileNumbers[12];
     int tileNumberWidths[12];
+
+    // The buffer's size in logical pixels, that of the first paint.
+    QSize bufferSize;
+
+    // The empty cell (0) and the tiles 2 to 2048 (by exponent), each drawn
+    // once at first need for the shape and device pixel ratio they were drawn
+    // with, then copied at every paint; a null pixmap is not drawn yet.
+    QPixmap preparedTiles[12];
+    bool preparedRounded;
+    qreal preparedRatio;
 };
 
 #endif
