@@ -1,83 +1,159 @@
 // SPDX-License-Identifier: MIT
-// Shared by the benchmarks: runs the registered Google Benchmark cases with
-// interleaved repetitions and hands back each case's median, and prints the
-// figures as "NAME: VALUE UNIT" and "ratio NAME: R" lines, one per figure,
-// so that runs can be compared line by line.
+// Shared by the benchmarks: times ours and its floors in paired runs and
+// prints the figures as "NAME: VALUE UNIT" and "ratio NAME: R" lines, one per
+// figure, so that runs can be compared line by line.
+//
+// A busy machine slows some stretches of a run more than others, and a ratio
+// of two medians taken minutes apart moves with it. So the cases that are
+// compared form a group; every round runs each group once, its cases back to
+// back in a fresh random order, and a ratio is the median over the rounds of
+// that round's ours over that round's floor. Times are medians over the
+// rounds.
 #ifndef MORVANE_BENCH_FIGURES_H
 #define MORVANE_BENCH_FIGURES_H
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace figures {
 
-// Median real time per iteration, in seconds, by case name.
-using Medians = std::map<std::string, double>;
+// Keeps the compiler from dropping a result that nothing reads.
+template <typename T> inline void keep(const T& value)
+{
+    asm volatile("" : : "r,m"(value) : "memory");
+}
 
-class Collector : public benchmark::BenchmarkReporter
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A case runs its loop body the given number of times.
+using Loop = std::function<void(long iterations)>;
+
+class Rounds
 {
 public:
-    Medians medians;
-
-    bool ReportContext(const Context&) override { return true; }
-
-    void ReportRuns(const std::vector<Run>& runs) override
+    // The number of rounds and the least time of one run of a case; the
+    // command line may set them as --rounds=N and --min-time=SECONDS.
+    Rounds(int argc, char** argv, int rounds, double minTime)
+        : rounds_(rounds)
+        , minTime_(minTime)
     {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                std::fprintf(
-                    stderr, "%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
-                std::exit(1);
+        for (int i = 1; i < argc; ++i) {
+            if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+                rounds_ = std::atoi(argv[i] + 9);
+            } else if (std::strncmp(argv[i], "--min-time=", 11) == 0) {
+                minTime_ = std::atof(argv[i] + 11);
+            } else {
+                std::fprintf(stderr, "%s: unknown argument %s\n", argv[0], argv[i]);
+                std::exit(2);
             }
-            // With one repetition there is no aggregate; the run itself stands.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (median || single) {
-                medians[run.run_name.function_name]
-                    = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        if (rounds_ < 1 || !(minTime_ > 0)) {
+            std::fprintf(stderr, "%s: --rounds must be at least 1, --min-time above 0\n", argv[0]);
+            std::exit(2);
+        }
+    }
+
+    int rounds() const { return rounds_; }
+
+    // A case of the group last begun; returns its number.
+    int add(Loop loop)
+    {
+        if (groups_.empty())
+            group();
+        cases_.push_back({ std::move(loop), 1, {} });
+        groups_.back().push_back(static_cast<int>(cases_.size()) - 1);
+        return static_cast<int>(cases_.size()) - 1;
+    }
+    void group() { groups_.emplace_back(); }
+
+    void run()
+    {
+        for (Case& c : cases_)
+            calibrate(c);
+        std::mt19937 shuffle(2026);
+        std::vector<std::size_t> order(groups_.size());
+        for (std::size_t g = 0; g < order.size(); ++g)
+            order[g] = g;
+        for (int r = 0; r < rounds_; ++r) {
+            std::shuffle(order.begin(), order.end(), shuffle);
+            for (std::size_t g : order) {
+                std::vector<int> members = groups_[g];
+                std::shuffle(members.begin(), members.end(), shuffle);
+                for (int c : members)
+                    cases_[c].times.push_back(timeOnce(cases_[c]));
             }
         }
     }
-};
 
-// Runs every registered case. Ours and its floor are repeated in random
-// interleaving, so that a slow stretch of a noisy machine hits both alike.
-// Flags on the command line (--benchmark_...) override these defaults.
-inline Medians run(int argc, char** argv)
-{
-    std::vector<char*> args { argv[0] };
-    static char repetitions[] = "--benchmark_repetitions=15";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    static char minTime[] = "--benchmark_min_time=0.05";
-    args.push_back(repetitions);
-    args.push_back(interleave);
-    args.push_back(minTime);
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        std::exit(2);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
-    return collector.medians;
-}
+    // Median seconds per iteration.
+    double time(int c) const { return median(cases_[c].times); }
 
-inline double need(const Medians& medians, const std::string& name)
-{
-    const auto it = medians.find(name);
-    if (it == medians.end()) {
-        std::fprintf(stderr, "no figure for %s (filtered out?)\n", name.c_str());
-        std::exit(1);
+    // Median over the rounds of ours over floor; with several cases on each
+    // side, of their sums.
+    double ratio(int ours, int floor) const { return ratio(&ours, &floor, 1); }
+    double ratio(const int* ours, const int* floor, int n) const
+    {
+        std::vector<double> r;
+        for (int round = 0; round < rounds_; ++round) {
+            double a = 0;
+            double b = 0;
+            for (int i = 0; i < n; ++i) {
+                a += cases_[ours[i]].times[round];
+                b += cases_[floor[i]].times[round];
+            }
+            r.push_back(a / b);
+        }
+        return median(r);
     }
-    return it->second;
-}
+
+private:
+    struct Case
+    {
+        Loop loop;
+        long iterations;
+        std::vector<double> times;
+    };
+
+    static double seconds(const Case& c)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        c.loop(c.iterations);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Enough iterations that one run takes about the least time.
+    void calibrate(Case& c) const
+    {
+        c.iterations = 1;
+        for (;;) {
+            const double t = seconds(c);
+            if (t >= minTime_)
+                return;
+            const double scale = t > 0 ? 1.2 * minTime_ / t : 10;
+            c.iterations = std::max(
+                c.iterations + 1, static_cast<long>(c.iterations * std::min(scale, 10.0)));
+        }
+    }
+
+    static double timeOnce(const Case& c) { return seconds(c) / static_cast<double>(c.iterations); }
+
+    int rounds_;
+    double minTime_;
+    std::vector<Case> cases_;
+    std::vector<std::vector<int>> groups_;
+};
 
 inline void value(const std::string& name, double v, const char* unit)
 {
@@ -95,34 +171,39 @@ inline void goal(const std::string& what, bool met)
     std::printf("# goal %s: %s\n", what.c_str(), met ? "met" : "MISSED");
 }
 
-// Prints each direction's figure, its floor and their ratio, then the mean
-// over the four directions with its ratio, for the cases NAME.DIRECTION and
-// NAME.DIRECTION.floor; scale turns seconds into the unit. Returns the mean
-// of ours and of the floor.
-struct Means
+// The four directions of a benchmark: ours and a floor for each, by case
+// number. Prints each direction's floor as NAME.DIRECTION.floor and the ratio
+// as "ratio NAME.DIRECTION", then the mean over the directions as
+// NAME.floor and "ratio NAME"; with withOurs, ours too, as NAME.DIRECTION and
+// NAME (a second floor of the same cases leaves them out). Scale turns
+// seconds into the unit. Returns the mean ratio.
+struct Directions
 {
-    double ours;
-    double floor;
+    int ours[4];
+    int floor[4];
 };
-inline Means directions(const Medians& medians, const std::string& name,
-    const char* const (&directionNames)[4], double scale, const char* unit)
+inline double directions(const Rounds& rounds, const std::string& name, const Directions& cases,
+    const char* const (&directionNames)[4], double scale, const char* unit, bool withOurs = true)
 {
-    Means sum { 0, 0 };
-    for (const char* direction : directionNames) {
-        const std::string each = name + "." + direction;
-        const double t = need(medians, each) * scale;
-        const double f = need(medians, each + ".floor") * scale;
-        value(each, t, unit);
+    double ours = 0;
+    double floor = 0;
+    for (int d = 0; d < 4; ++d) {
+        const std::string each = name + "." + directionNames[d];
+        const double t = rounds.time(cases.ours[d]) * scale;
+        const double f = rounds.time(cases.floor[d]) * scale;
+        if (withOurs)
+            value(each, t, unit);
         value(each + ".floor", f, unit);
-        ratio(each, t / f);
-        sum.ours += t;
-        sum.floor += f;
+        ratio(each, rounds.ratio(cases.ours[d], cases.floor[d]));
+        ours += t;
+        floor += f;
     }
-    const Means mean { sum.ours / 4, sum.floor / 4 };
-    value(name, mean.ours, unit);
-    value(name + ".floor", mean.floor, unit);
-    ratio(name, mean.ours / mean.floor);
-    return mean;
+    if (withOurs)
+        value(name, ours / 4, unit);
+    value(name + ".floor", floor / 4, unit);
+    const double r = rounds.ratio(cases.ours, cases.floor, 4);
+    ratio(name, r);
+    return r;
 }
 
 } // namespace figures

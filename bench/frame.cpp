@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // One arrow key to the finished frame: a key event through the board view's
 // keyPressEvent, the turn, and the synchronous repaint of the view in its
-// main-window place (offscreen platform, chosen by bench/run.sh), against its
-// floor: the same picture painted by bare QPainter calls into a buffer (the
-// fill, 16 rounded rectangles, the numbers) and copied to a window-sized
-// image, with every colour, font, string and position worked out beforehand.
-// The two pictures are checked to be the same before anything is timed.
+// main-window place (offscreen platform, chosen by bench/run.sh), at device
+// pixel ratio 1 and 2 (a window on each of two offscreen screens), against two
+// floors painting the same picture into a buffer of that ratio and copying it
+// to a window-sized image: bare QPainter calls (the fill, 16 rounded
+// rectangles, the numbers) with every colour, font, string and position
+// worked out beforehand, and the blit floor, 16 drawPixmap calls of opaque
+// tiles drawn before the timing into a buffer that holds the background
+// between them. The pictures are checked to be the same before
+// anything is timed.
 #include "allocationcounter.h"
 #include "figures.h"
 #include "game.h"
@@ -20,9 +24,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QtMath>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,9 +43,6 @@ const int viewHeight = 258;
 
 const int positionCount = 256;
 std::vector<positions::Position> boards;
-
-QWidget* window = nullptr;
-Widget* view = nullptr;
 
 const Qt::Key keys[4] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down };
 const char* const keyNames[4] = { "left", "right", "up", "down" };
@@ -57,18 +61,26 @@ struct Face
 
 struct Floor
 {
+    qreal ratio;
     QFont large;
     QFont medium;
     QFont small;
     Face faces[12]; // 0, then 2^1 to 2^11
-    QPixmap buffer { windowWidth, viewHeight };
-    QImage screen { windowWidth, windowHeight, QImage::Format_RGB32 };
+    QPixmap tiles[12]; // the blit floor's, drawn as the bare floor draws them
+    QPixmap buffer;
+    QImage screen;
 
-    Floor()
-        : large(QStringLiteral("Sans"), -1, QFont::Bold)
+    explicit Floor(qreal r)
+        : ratio(r)
+        , large(QStringLiteral("Sans"), -1, QFont::Bold)
         , medium(QStringLiteral("Sans"), -1, QFont::Bold)
         , small(QStringLiteral("Sans"), -1, QFont::Bold)
+        , buffer(qCeil(windowWidth * r), qCeil(viewHeight * r))
+        , screen(qCeil(windowWidth * r), qCeil(windowHeight * r), QImage::Format_RGB32)
     {
+        buffer.setDevicePixelRatio(r);
+        buffer.fill(QColor(0xFFBBADA0));
+        screen.setDevicePixelRatio(r);
         large.setPixelSize(20);
         medium.setPixelSize(18);
         small.setPixelSize(16);
@@ -85,6 +97,13 @@ struct Floor
             const int tw = QFontMetrics(*f.font).horizontalAdvance(f.text);
             f.dx = (48 - tw + a) / 2;
             f.dy = 46 - (48 - h + b) / 2;
+
+            tiles[e] = QPixmap(qCeil(48 * r), qCeil(48 * r));
+            tiles[e].setDevicePixelRatio(r);
+            tiles[e].fill(QColor(0xFFBBADA0));
+            QPainter p(&tiles[e]);
+            p.setPen(Qt::NoPen);
+            drawFace(p, e, 0, 0);
         }
     }
 
@@ -98,63 +117,98 @@ struct Floor
         return e;
     }
 
+    // With the pen off on entry and on return.
+    void drawFace(QPainter& p, int e, int x, int y) const
+    {
+        const Face& f = faces[e];
+        p.setBrush(f.fill);
+        p.drawRoundedRect(x, y, 48, 48, 36, 36, Qt::RelativeSize);
+        if (e != 0) {
+            p.setPen(f.ink);
+            p.setFont(*f.font);
+            p.drawText(x + f.dx, y + f.dy, f.text);
+            p.setPen(Qt::NoPen);
+        }
+    }
+
     void paint(const int* cells)
     {
         QPainter p(&buffer);
         p.fillRect(0, 0, windowWidth, viewHeight, QColor(0xFFBBADA0));
         p.setPen(Qt::NoPen);
         const int left = 10 + windowWidth / 32;
-        for (int i = 0; i < 16; ++i) {
-            const Face& f = faces[exponent(cells[i])];
-            const int x = (i % 4) * 53 + left;
-            const int y = (i / 4) * 53 + 4;
-            p.setBrush(f.fill);
-            p.drawRoundedRect(x, y, 48, 48, 36, 36, Qt::RelativeSize);
-            if (cells[i] != 0) {
-                p.setPen(f.ink);
-                p.setFont(*f.font);
-                p.drawText(x + f.dx, y + f.dy, f.text);
-                p.setPen(Qt::NoPen);
-            }
-        }
+        for (int i = 0; i < 16; ++i)
+            drawFace(p, exponent(cells[i]), (i % 4) * 53 + left, (i / 4) * 53 + 4);
         p.end();
+        copy();
+    }
+
+    // The tiles cover their cells and the gaps between them keep the
+    // background that the buffer was filled with.
+    void blit(const int* cells)
+    {
+        QPainter p(&buffer);
+        const int left = 10 + windowWidth / 32;
+        for (int i = 0; i < 16; ++i)
+            p.drawPixmap((i % 4) * 53 + left, (i / 4) * 53 + 4, tiles[exponent(cells[i])]);
+        p.end();
+        copy();
+    }
+
+    void copy()
+    {
         QPainter s(&screen);
         s.drawPixmap(0, viewTop, buffer);
     }
 };
 
-Floor* theFloor = nullptr;
+// At ratio 1 and 2: the window, its board view and the floors.
+struct Setting
+{
+    qreal ratio;
+    QWidget* window = nullptr;
+    Widget* view = nullptr;
+    Floor* floor = nullptr;
+};
+Setting settings[2] = { { 1 }, { 2 } };
+const char* const ratioNames[2] = { "", ".dpr2" };
 
 // --- The cases ----------------------------------------------------------------
 
-void ours(benchmark::State& state, int k)
+void ours(long iterations, const Setting& at, int k)
 {
     QKeyEvent press(QEvent::KeyPress, keys[k], Qt::NoModifier);
-    unsigned i = 0;
-    for (auto _ : state) {
-        positions::load(boards[i++ % positionCount]);
-        QCoreApplication::sendEvent(view, &press);
+    for (long i = 0; i < iterations; ++i) {
+        positions::load(boards[i % positionCount]);
+        QCoreApplication::sendEvent(at.view, &press);
     }
 }
 
-// The floor paints the board that ours would show after the same key, so
-// that it draws the same tiles and numbers.
+// The floors paint the board that ours would show after the same key, so
+// that they draw the same tiles and numbers.
 std::vector<positions::Position> after[4];
 
-void floorOf(benchmark::State& state, int k)
+void bare(long iterations, const Setting& at, int k)
 {
-    unsigned i = 0;
-    for (auto _ : state) {
-        theFloor->paint(after[k][i++ % positionCount].cells);
-        benchmark::DoNotOptimize(theFloor->screen.constBits());
+    for (long i = 0; i < iterations; ++i) {
+        at.floor->paint(after[k][i % positionCount].cells);
+        figures::keep(at.floor->screen.constBits());
+    }
+}
+
+void blit(long iterations, const Setting& at, int k)
+{
+    for (long i = 0; i < iterations; ++i) {
+        at.floor->blit(after[k][i % positionCount].cells);
+        figures::keep(at.floor->screen.constBits());
     }
 }
 
 // The view's picture (its own paint, grabbed) against the floor's buffer.
-long differingPixels()
+long differingPixels(Widget* view, const QPixmap& buffer)
 {
     const QImage a = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage b = theFloor->buffer.toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage b = buffer.toImage().convertToFormat(QImage::Format_RGB32);
     if (a.size() != b.size())
         return -1;
     long n = 0;
@@ -162,6 +216,15 @@ long differingPixels()
         for (int x = 0; x < a.width(); ++x)
             n += a.pixel(x, y) != b.pixel(x, y);
     return n;
+}
+
+QScreen* screenOfRatio(qreal ratio)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        if (screen->devicePixelRatio() == ratio)
+            return screen;
+    return nullptr;
 }
 
 std::uint64_t allocationsPerRun(void (*step)(int), int steps)
@@ -177,22 +240,59 @@ std::uint64_t allocationsPerRun(void (*step)(int), int steps)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    figures::Rounds rounds(argc, argv, 41, 0.01);
 
-    window = new QWidget;
-    window->setFixedSize(windowWidth, windowHeight);
-    view = new Widget(window);
-    view->setGeometry(0, viewTop, windowWidth, viewHeight);
-    window->show();
-    view->setFocus();
+    for (Setting& at : settings) {
+        QScreen* screen = screenOfRatio(at.ratio);
+        if (!screen) {
+            std::fprintf(stderr,
+                "frame: no screen of device pixel ratio %g (bench/run.sh sets "
+                "them up)\n",
+                at.ratio);
+            return 1;
+        }
+        at.window = new QWidget;
+        at.window->setScreen(screen);
+        at.window->move(screen->geometry().topLeft());
+        at.window->setFixedSize(windowWidth, windowHeight);
+        at.view = new Widget(at.window);
+        at.view->setGeometry(0, viewTop, windowWidth, viewHeight);
+        at.window->show();
+        at.floor = new Floor(at.ratio);
+    }
     app.processEvents();
+    for (const Setting& at : settings) {
+        if (at.view->devicePixelRatio() != at.ratio) {
+            std::fprintf(stderr, "frame: the view is at ratio %g, not %g\n",
+                at.view->devicePixelRatio(), at.ratio);
+            return 1;
+        }
+    }
 
-    boards = positions::midGame(positionCount);
-    theFloor = new Floor;
+    // Frames of play: boards on which the game goes on after each of the
+    // keys. The rare last frame of a game, under the "Game Over!" screen,
+    // costs several ordinary frames and would be timed for ours alone.
+    for (const positions::Position& p : positions::midGame(2 * positionCount)) {
+        bool goesOn = true;
+        for (const int key : { 4114, 4116, 4115, 4117 }) {
+            const std::uint32_t draws = positions::drawState;
+            positions::load(p);
+            processKey(key);
+            goesOn = goesOn && gameOver == 0 && gameWon == 0;
+            positions::drawState = draws;
+        }
+        if (goesOn && static_cast<int>(boards.size()) < positionCount)
+            boards.push_back(p);
+    }
+    if (static_cast<int>(boards.size()) < positionCount) {
+        std::fprintf(stderr, "frame: too few boards in play\n");
+        return 1;
+    }
     for (int k = 0; k < 4; ++k) {
         QKeyEvent press(QEvent::KeyPress, keys[k], Qt::NoModifier);
         for (const positions::Position& p : boards) {
             positions::load(p);
-            QCoreApplication::sendEvent(view, &press);
+            QCoreApplication::sendEvent(settings[0].view, &press);
             positions::Position result;
             std::memcpy(result.cells, board, sizeof board);
             result.score = score;
@@ -200,46 +300,73 @@ int main(int argc, char** argv)
         }
     }
 
-    // Same picture: a few boards, after each key.
-    for (int k = 0; k < 4; ++k) {
-        for (int i = 0; i < positionCount; i += 37) {
-            positions::load(after[k][i]);
-            theFloor->paint(after[k][i].cells);
-            const long n = differingPixels();
-            if (n != 0) {
-                std::fprintf(stderr, "frame: the floor's picture differs in %ld pixels\n", n);
-                return 1;
+    // Same picture: a few boards, after each key, from both floors.
+    for (const Setting& at : settings) {
+        for (int k = 0; k < 4; ++k) {
+            for (int i = 0; i < positionCount; i += 37) {
+                positions::load(after[k][i]);
+                at.floor->paint(after[k][i].cells);
+                const long n = differingPixels(at.view, at.floor->buffer);
+                at.floor->blit(after[k][i].cells);
+                const long m = differingPixels(at.view, at.floor->buffer);
+                if (n != 0 || m != 0) {
+                    std::fprintf(stderr,
+                        "frame: at ratio %g the floors' pictures differ in %ld and %ld pixels\n",
+                        at.ratio, n, m);
+                    return 1;
+                }
             }
         }
     }
 
-    for (int k = 0; k < 4; ++k) {
-        benchmark::RegisterBenchmark((std::string("frame.") + keyNames[k]).c_str(), ours, k);
-        benchmark::RegisterBenchmark(
-            (std::string("frame.") + keyNames[k] + ".floor").c_str(), floorOf, k);
+    figures::Directions vsBare[2];
+    figures::Directions vsBlit[2];
+    for (int r = 0; r < 2; ++r) {
+        const Setting* at = &settings[r];
+        for (int k = 0; k < 4; ++k) {
+            rounds.group();
+            vsBare[r].ours[k] = vsBlit[r].ours[k]
+                = rounds.add([at, k](long n) { ours(n, *at, k); });
+            vsBare[r].floor[k] = rounds.add([at, k](long n) { bare(n, *at, k); });
+            vsBlit[r].floor[k] = rounds.add([at, k](long n) { blit(n, *at, k); });
+        }
     }
-    const figures::Medians medians = figures::run(argc, argv);
+    rounds.run();
 
     const int steps = 1000;
     const std::uint64_t oursMade = allocationsPerRun(
         [](int i) {
             QKeyEvent press(QEvent::KeyPress, keys[i % 4], Qt::NoModifier);
             positions::load(boards[i % positionCount]);
-            QCoreApplication::sendEvent(view, &press);
+            QCoreApplication::sendEvent(settings[0].view, &press);
         },
         steps);
     const std::uint64_t floorMade = allocationsPerRun(
-        [](int i) { theFloor->paint(after[i % 4][i % positionCount].cells); }, steps);
+        [](int i) { settings[0].floor->paint(after[i % 4][i % positionCount].cells); }, steps);
 
-    const figures::Means means = figures::directions(medians, "frame", keyNames, 1e6, "us");
-    const double frame = means.ours;
-    const double floorFrame = means.floor;
+    double frame = 0;
+    for (int k = 0; k < 4; ++k)
+        frame += rounds.time(vsBare[0].ours[k]) * 1e6 / 4;
+    double ratioBare[2];
+    double ratioBlit[2];
+    for (int r = 0; r < 2; ++r) {
+        const std::string name = std::string("frame") + ratioNames[r];
+        ratioBare[r] = figures::directions(rounds, name, vsBare[r], keyNames, 1e6, "us");
+        ratioBlit[r] = figures::directions(rounds, std::string("frame.blit") + ratioNames[r],
+            vsBlit[r], keyNames, 1e6, "us", false);
+    }
     figures::value("frame.allocations", static_cast<double>(oursMade) / steps, "per frame");
     figures::value("frame.floor.allocations", static_cast<double>(floorMade) / steps, "per frame");
     figures::goal("frame <= 167 us", frame <= 167);
-    figures::goal("ratio frame <= 1.25", frame / floorFrame <= 1.25);
+    for (int r = 0; r < 2; ++r) {
+        const std::string suffix = ratioNames[r];
+        figures::goal("ratio frame" + suffix + " <= 0.3", ratioBare[r] <= 0.3);
+        figures::goal("ratio frame.blit" + suffix + " <= 1.25", ratioBlit[r] <= 1.25);
+    }
 
-    delete theFloor;
-    delete window;
+    for (Setting& at : settings) {
+        delete at.floor;
+        delete at.window;
+    }
     return 0;
 }

@@ -4,8 +4,9 @@
 # "NAME: VALUE UNIT" and "ratio NAME: R" (ours against its floor, measured in
 # the same run); "# goal ..." lines say which goals were met.
 #   bench/run.sh BUILD-DIR        (make bench runs it on build/bench)
-# Arguments after the build directory go to the Google Benchmark programs;
-# MORVANE_BENCH_STARTS sets how many starts of each program are timed (21).
+# Arguments after the build directory go to the turn and frame programs
+# (--rounds=N, --min-time=SECONDS); MORVANE_BENCH_STARTS sets how many pairs
+# of starts are timed.
 set -eu
 build=$(realpath "${1:-build/bench}")
 [ $# -gt 0 ] && shift
@@ -13,11 +14,12 @@ build=$(realpath "${1:-build/bench}")
 echo "# turn: processKey on mid-game boards against a table-driven floor"
 "$build/bench/bench_turn" "$@"
 
-# The board view paints on Qt's offscreen platform: no display needed.
+# The board view paints on Qt's offscreen platform, no display needed, with
+# two screens of device pixel ratio 1 and 2.
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
-echo "# frame: an arrow key to the board view's finished repaint, against bare QPainter calls"
-QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_frame" "$@"
+echo "# frame: an arrow key to the board view's finished repaint at ratio 1 and 2, against bare QPainter calls and against copies of prepared tiles"
+QT_QPA_PLATFORM="offscreen:configfile=$(dirname "$(realpath "$0")")/screens.json" XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_frame" "$@"
 
 # The start is watched on a private X server on a free display, stopped
 # afterwards; the game runs there as it would on any X display.

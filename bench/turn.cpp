@@ -271,27 +271,25 @@ bool floorPlaysAlike()
 
 // --- The cases ----------------------------------------------------------------
 
-void ours(benchmark::State& state, int direction)
+void ours(long iterations, int direction)
 {
     const int key = keyOf[direction];
     drawState = 5;
-    unsigned i = 0;
-    for (auto _ : state) {
-        load(games[i++ & (positionCount - 1)].position);
+    for (long i = 0; i < iterations; ++i) {
+        load(games[i & (positionCount - 1)].position);
         processKey(key);
-        benchmark::ClobberMemory();
+        figures::keep(board);
     }
 }
 
-void floorOf(benchmark::State& state, int direction)
+void floorOf(long iterations, int direction)
 {
     drawState = 5;
-    unsigned i = 0;
-    for (auto _ : state) {
-        const Packed& p = games[i++ & (positionCount - 1)];
+    for (long i = 0; i < iterations; ++i) {
+        const Packed& p = games[i & (positionCount - 1)];
         FloorGame g { p.packed, static_cast<std::uint32_t>(p.position.score), 0, 0 };
         floorTurn(g, direction);
-        benchmark::DoNotOptimize(g);
+        figures::keep(g);
     }
 }
 
@@ -307,12 +305,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    figures::Rounds rounds(argc, argv, 41, 0.01);
+    figures::Directions cases;
     for (int d = 0; d < 4; ++d) {
-        benchmark::RegisterBenchmark((std::string("turn.") + nameOf[d]).c_str(), ours, d);
-        benchmark::RegisterBenchmark(
-            (std::string("turn.") + nameOf[d] + ".floor").c_str(), floorOf, d);
+        rounds.group();
+        cases.ours[d] = rounds.add([d](long n) { ours(n, d); });
+        cases.floor[d] = rounds.add([d](long n) { floorOf(n, d); });
     }
-    const figures::Medians medians = figures::run(argc, argv);
+    rounds.run();
 
     // Allocations: exact, over many turns from every position.
     const int turnsPerDirection = 100000;
@@ -325,13 +325,14 @@ int main(int argc, char** argv)
     }
     const std::uint64_t made = allocations::count() - before;
 
-    const figures::Means means = figures::directions(medians, "turn", nameOf, 1e9, "ns");
-    const double turn = means.ours;
-    const double floorTurnTime = means.floor;
+    const double ratio = figures::directions(rounds, "turn", cases, nameOf, 1e9, "ns");
+    double turn = 0;
+    for (int d = 0; d < 4; ++d)
+        turn += rounds.time(cases.ours[d]) * 1e9 / 4;
     figures::value(
         "turn.allocations", static_cast<double>(made) / (4.0 * turnsPerDirection), "per turn");
     figures::goal("turn <= 150 ns", turn <= 150);
-    figures::goal("ratio turn <= 5", turn / floorTurnTime <= 5);
+    figures::goal("ratio turn <= 5", ratio <= 5);
     figures::goal("turn.allocations = 0", made == 0);
     return 0;
 }

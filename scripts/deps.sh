@@ -25,7 +25,7 @@ run)
 # runs the script that makes the touch click, to check the sound in the tree.
 test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
-bench) pkgs="$build libbenchmark-dev libx11-dev xvfb" ;;
+bench) pkgs="$build libx11-dev xvfb" ;;
 # The package build, and git to copy the tree for it.
 deb) pkgs="$build git dpkg-dev debhelper lintian" ;;
 *)

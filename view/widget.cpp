@@ -52,6 +52,7 @@ Widget::Widget(QWidget* parent)
     lastScore = 0;
     preparedRounded = rounded;
     preparedRatio = 0;
+    bufferCurrent = false;
     // Only a paint sets the size; a tap before the first paint finds no
     // region and so does nothing.
     boardWidth = 0;
@@ -99,7 +100,20 @@ void Widget::paintEvent(QPaintEvent*)
         backBuffer
             = new QPixmap(qCeil(bufferSize.width() * ratio), qCeil(bufferSize.height() * ratio));
         backBuffer->setDevicePixelRatio(ratio);
+        bufferCurrent = false;
     }
+
+    // The buffer is ours alone, so what the last paint left in it is known.
+    // When that was the plain board, in the same size, shape and density, and
+    // every cell now is one of the prepared tiles, which are opaque and cover
+    // exactly their cells, the background between them is still in place and
+    // only the cells that changed are copied again: the same picture as
+    // painting everything anew.
+    bool allPrepared = true;
+    for (int i = 0; i < 16; ++i)
+        allPrepared = allPrepared && hasPreparedTile(board[i]);
+    const bool patch = allPrepared && bufferCurrent && paintedSize == QSize(boardWidth, boardHeight)
+        && rounded == preparedRounded && ratio == preparedRatio;
 
     // The painter starts from the widget's pen, background and font, as one
     // opened for a widget on the phone does.
@@ -108,16 +122,23 @@ void Widget::paintEvent(QPaintEvent*)
     painter.setBackground(palette().brush(backgroundRole()));
     painter.setFont(font());
 
-    painter.fillRect(0, 0, boardWidth, boardHeight, QBrush(QColor(boardBackground)));
+    if (!patch)
+        painter.fillRect(0, 0, boardWidth, boardHeight, QBrush(QColor(boardBackground)));
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            const int value = board[row * 4 + column];
+            const int i = row * 4 + column;
+            const int value = board[i];
+            if (patch && value == paintedCells[i])
+                continue;
             if (const QPixmap* tile = preparedTile(value, ratio))
                 painter.drawPixmap(cellPlace(column, row), *tile);
             else
                 drawTile(&painter, value, column, row);
+            paintedCells[i] = value;
         }
     }
+    paintedSize = QSize(boardWidth, boardHeight);
+    bufferCurrent = allPrepared && gameWon == 0 && gameOver == 0;
 
     if (gameWon != 0 || gameOver != 0) {
         painter.fillRect(
@@ -194,10 +215,14 @@ void Widget::paintCell(QPainter* painter, int value, int x, int y)
 // (an edited save), which is drawn afresh each time. A tile holds its corners
 // in the board background, which every cell is drawn on, so that it is
 // copied as it stands.
+bool Widget::hasPreparedTile(int value)
+{
+    return value == 0 || (value >= 2 && value <= winningTile && (value & (value - 1)) == 0);
+}
+
 const QPixmap* Widget::preparedTile(int value, qreal ratio)
 {
-    const bool tileValue = value >= 2 && value <= winningTile && (value & (value - 1)) == 0;
-    if (value != 0 && !tileValue)
+    if (!hasPreparedTile(value))
         return nullptr;
 
     if (rounded != preparedRounded || ratio != preparedRatio) {

@@ -51,6 +51,7 @@ private:
     QString numberText(int value, int* width) const;
     QPoint cellPlace(int column, int row) const;
     void paintCell(QPainter* painter, int value, int x, int y);
+    static bool hasPreparedTile(int value);
     const QPixmap* preparedTile(int value, qreal ratio);
 
     QPixmap* backBuffer;
@@ -76,6 +77,12 @@ private:
     QPixmap preparedTiles[12];
     bool preparedRounded;
     qreal preparedRatio;
+
+    // What the last paint left in the buffer: the cells, at that size; true
+    // when that was the plain board of prepared tiles, with no message over it.
+    int paintedCells[16];
+    QSize paintedSize;
+    bool bufferCurrent;
 };
 
 #endif

@@ -136,6 +136,8 @@ private slots:
 
     void preparedTilesPaintWhatDrawingPaints_data();
     void preparedTilesPaintWhatDrawingPaints();
+    void paintAfterAChange_data();
+    void paintAfterAChange();
     void denseScreenIsSharpOnTheSameGrid();
     void moveToAnotherScreenTakesEffectAtTheNextPaint();
     void shapeSwitchAfterPreparing_data();
@@ -243,6 +245,64 @@ void TestTiles::preparedTilesPaintWhatDrawingPaints()
     const QImage expected = drawnAfresh();
     QVERIFY2(difference(first, expected).isEmpty(), qPrintable(difference(first, expected)));
     QVERIFY2(difference(second, expected).isEmpty(), qPrintable(difference(second, expected)));
+}
+
+void TestTiles::paintAfterAChange_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("overBefore");
+    QTest::addColumn<int>("widthBefore");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("widthAfter");
+
+    for (const qreal ratio : { 1.0, 2.0 }) {
+        QTest::addRow("a move, ratio %g", ratio)
+            << ratio << "2 2 4 . / 8 . . . / . 16 . . / . . . 2" << 0 << 240
+            << "4 4 . . / 8 . . . / 16 . . . / 2 . 2 ." << 240;
+        QTest::addRow("nothing changed, ratio %g", ratio)
+            << ratio << "2 4 8 16 / . . . . / . . . . / . . . 2" << 0 << 240
+            << "2 4 8 16 / . . . . / . . . . / . . . 2" << 240;
+        QTest::addRow("after the Game Over screen, ratio %g", ratio)
+            << ratio << "2 4 2 4 / 4 2 4 2 / 2 4 2 4 / 4 2 4 2" << 1 << 240
+            << "2 4 2 4 / 4 2 4 2 / 2 4 2 4 / 4 2 4 2" << 240;
+        QTest::addRow("a number wider than its tile goes, ratio %g", ratio)
+            << ratio << "2 4 8 16 / . 131072 . . / . . . . / . . . ." << 0 << 240
+            << "2 4 8 16 / . . . . / . . . . / . . . ." << 240;
+        QTest::addRow("a number wider than its tile comes, ratio %g", ratio)
+            << ratio << "2 4 8 16 / 32 64 128 256 / . . . . / . . . ." << 0 << 240
+            << "2 4 8 16 / 32 131072 128 256 / . . . . / . . . ." << 240;
+        QTest::addRow("a value of no colour goes, ratio %g", ratio)
+            << ratio << "2 4 8 16 / . 4096 . . / . . . . / . . . ." << 0 << 240
+            << "2 4 8 16 / . 2 . . / . . . . / . . . ." << 240;
+        QTest::addRow("the grid moves with the width, ratio %g", ratio)
+            << ratio << "2 4 8 16 / . . . . / . . . . / . . . 2" << 0 << 240
+            << "2 4 8 16 / . . . . / . . . . / . . . 2" << 300;
+    }
+}
+
+// Whatever the last paint left in the buffer, the next paint shows the board
+// as it is now, as if drawn anew.
+void TestTiles::paintAfterAChange()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QString, before);
+    QFETCH(int, overBefore);
+    QFETCH(int, widthBefore);
+    QFETCH(QString, after);
+    QFETCH(int, widthAfter);
+
+    view->resize(widthBefore, 240);
+    QVERIFY(showAt(view.get(), ratio));
+    setBoard(before);
+    gameOver = overBefore;
+    shot();
+    setBoard(after);
+    gameOver = 0;
+    view->resize(widthAfter, 240);
+    const QImage image = shot();
+    QVERIFY2(
+        difference(image, drawnAfresh()).isEmpty(), qPrintable(difference(image, drawnAfresh())));
 }
 
 // At ratio 2 the board is drawn in device pixels, not blown up from ratio 1:
