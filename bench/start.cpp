@@ -10,7 +10,7 @@
 // part of its area (the game: the board background #BBADA0; the bare
 // program: the window colour of Qt's default palette, #EFEFEF), as read back
 // from the server every half millisecond.
-//   bench_start OURS FLOOR [RUNS]
+//   bench_start OURS FLOOR [PAIRS]
 #include "xwindows.h"
 
 #include <X11/Xlib.h>
@@ -148,10 +148,10 @@ template <typename T> T median(std::vector<T> v)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s OURS FLOOR [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OURS FLOOR [PAIRS]\n", argv[0]);
         return 2;
     }
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 15;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 61;
     Display* dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr) {
         std::fprintf(stderr, "start: cannot open the display\n");
@@ -171,7 +171,8 @@ int main(int argc, char** argv)
     std::vector<long> oursPeak;
     std::vector<long> barePeak;
     for (int i = 0; i < runs; ++i) {
-        // Alternating, so that a slow stretch of the machine hits both.
+        // Strictly alternating, so that a slow stretch of the machine hits
+        // both and each start follows one of the other program.
         const Sample a = runOnce(dpy, ours);
         const Sample b = runOnce(dpy, bare);
         oursTime.push_back(a.seconds);
@@ -201,7 +202,7 @@ int main(int argc, char** argv)
     std::printf("start.rss: %.4g MiB\n", m);
     std::printf("start.rss.floor: %.4g MiB\n", mf);
     std::printf("ratio start.rss: %.3f\n", rm);
-    std::printf("# goal ratio start <= 1.2: %s\n", rt <= 1.2 ? "met" : "MISSED");
+    std::printf("# goal ratio start <= 1.1: %s\n", rt <= 1.1 ? "met" : "MISSED");
     std::printf("# goal ratio start.rss <= 1.1: %s\n", rm <= 1.1 ? "met" : "MISSED");
     return 0;
 }

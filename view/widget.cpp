@@ -61,11 +61,6 @@ Widget::Widget(QWidget* parent)
     fontLarge = makeFont(20);
     fontMedium = makeFont(18);
     fontSmall = makeFont(16);
-    for (int e = 1; e <= 11; ++e) {
-        const int value = 1 << e;
-        tileNumbers[e] = QStringLiteral("%1").arg(value);
-        tileNumberWidths[e] = QFontMetrics(*bandFont(value)).horizontalAdvance(tileNumbers[e]);
-    }
 
     // Every paint covers the whole widget from the buffer, so nothing is
     // erased first, neither on a repaint nor on a resize.
@@ -248,14 +243,10 @@ const QFont* Widget::bandFont(int value) const
     return value <= 99 ? fontLarge : value <= 999 ? fontMedium : fontSmall;
 }
 
-// The value in decimal and its width in its band's font.
+// The value in decimal and its width in its band's font. Tile values are set
+// only when their tile is prepared.
 QString Widget::numberText(int value, int* width) const
 {
-    if (value >= 2 && value <= winningTile && (value & (value - 1)) == 0) {
-        const int e = __builtin_ctz(unsigned(value));
-        *width = tileNumberWidths[e];
-        return tileNumbers[e];
-    }
     const QString text = QStringLiteral("%1").arg(value);
     *width = QFontMetrics(*bandFont(value)).horizontalAdvance(text);
     return text;

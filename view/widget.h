@@ -62,12 +62,6 @@ private:
     int boardHeight;
     int lastScore;
 
-    // The numbers of the tile values 2 to 2^11 with their widths in their
-    // band's font: the fonts never change, so each is set and measured once
-    // rather than at every paint.
-    QString tileNumbers[12];
-    int tileNumberWidths[12];
-
     // The buffer's size in logical pixels, that of the first paint.
     QSize bufferSize;
 
