@@ -240,7 +240,7 @@ std::uint64_t allocationsPerRun(void (*step)(int), int steps)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    figures::Rounds rounds(argc, argv, 101, 0.01);
+    figures::Rounds rounds(argc, argv, 201, 0.01);
 
     for (Setting& at : settings) {
         QScreen* screen = screenOfRatio(at.ratio);
