@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The soft-key bar and its buttons: the middle text and the outer icons, no
 // keyboard focus ever, clicks, and the popup that opens above the bar.
+#include "keytaker.h"
 #include "qpopupmenu.h"
 #include "resiconreader.h"
 #include "utilcst.h"
@@ -9,22 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using testing::KeyTaker;
+
 namespace {
-
-// Stands in for the board: takes the focus and counts the keys it gets.
-class KeyTaker : public QWidget
-{
-public:
-    explicit KeyTaker(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override { keys << e->key(); }
-};
 
 QImage iconImage(const QPushButton* b)
 {

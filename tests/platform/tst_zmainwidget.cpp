@@ -2,6 +2,7 @@
 // The main-window base: a fixed phone screen split into title bar, content
 // and soft-key areas, and parts that are sized the moment they are handed
 // over; the desktop's menu keys standing for the left soft key.
+#include "keytaker.h"
 #include "qpopupmenu.h"
 #include "utilcst.h"
 #include "zmainwidget.h"
@@ -10,6 +11,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QTest>
+
+using testing::KeyTaker;
 
 namespace {
 
@@ -28,21 +31,6 @@ protected:
         if (paints++ == 0)
             atFirstPaint = size();
     }
-};
-
-// Takes the focus, as the board does, and keeps the keys it gets.
-class KeyTaker : public QWidget
-{
-public:
-    explicit KeyTaker(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-    }
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override { keys << e->key(); }
 };
 
 // A screen with a focused content and a soft-key bar whose left key opens a
