@@ -8,7 +8,9 @@
 #include "boardtext.h"
 #include "boxcloser.h"
 #include "game.h"
+#include "gamestate.h"
 #include "phonescreen.h"
+#include "pixels.h"
 #include "tilecolors.h"
 #include "widget.h"
 
@@ -25,6 +27,9 @@
 
 using testing::BoxReport;
 using testing::closingBoxes;
+using testing::GameState;
+using testing::inkBox;
+using testing::pixelAt;
 using testing::setAppDirectory;
 using testing::setBoard;
 
@@ -51,11 +56,6 @@ QScreen* screenOfRatio(qreal ratio)
 QImage rgb(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-QRgb pixelAt(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) | 0xFF000000;
 }
 
 // Empty when the two pictures are the same pixel for pixel; else what differs.
@@ -95,17 +95,6 @@ QImage doubled(const QImage& image)
 QRect twice(const QRect& r)
 {
     return QRect(r.topLeft() * 2, r.size() * 2);
-}
-
-// The smallest rectangle holding every pixel that differs from the colour.
-QRect inkBox(const QImage& image, QRgb colour, const QRect& area)
-{
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (pixelAt(image, x, y) != colour)
-                box |= QRect(x, y, 1, 1);
-    return box;
 }
 
 // The 2 x 2 blocks at even coordinates within the area that hold more than
@@ -162,10 +151,7 @@ void TestTiles::init()
 {
     view = std::make_unique<Widget>();
     view->resize(240, 240);
-    setBoard(mixedBoard);
-    score = 0;
-    gameWon = 0;
-    gameOver = 0;
+    GameState { mixedBoard, 0, 0, 0 }.restore();
 }
 
 void TestTiles::cleanup()

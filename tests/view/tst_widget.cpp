@@ -6,6 +6,7 @@
 #include "game.h"
 #include "gamestate.h"
 #include "phonekeys.h"
+#include "pixels.h"
 #include "scriptedrandom.h"
 #include "tilecolors.h"
 #include "widget.h"
@@ -25,6 +26,9 @@
 
 using testing::boardText;
 using testing::GameState;
+using testing::inkBox;
+using testing::pixelAt;
+using testing::pixelsOf;
 using testing::ScriptedRandom;
 using testing::setBoard;
 
@@ -73,33 +77,6 @@ GameState afterKey(int code)
 QImage rgb(const QPixmap& pixmap)
 {
     return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QRgb pixelAt(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) | 0xFF000000;
-}
-
-// The pixels of exactly one colour, in scan order.
-QList<QPoint> pixelsOf(const QImage& image, QRgb colour, const QRect& area)
-{
-    QList<QPoint> found;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (pixelAt(image, x, y) == colour)
-                found << QPoint(x, y);
-    return found;
-}
-
-// The smallest rectangle holding every pixel that differs from the colour.
-QRect inkBox(const QImage& image, QRgb colour, const QRect& area)
-{
-    QRect box;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (pixelAt(image, x, y) != colour)
-                box |= QRect(x, y, 1, 1);
-    return box;
 }
 
 // The fully covered pixels of a message set in the large font at a baseline
@@ -182,10 +159,7 @@ void TestWidget::init()
     view->resize(240, 240);
     scores = std::make_unique<QSignalSpy>(view.get(), &Widget::scoreChanged);
     ScriptedRandom::use(turnDraws);
-    setBoard(emptyBoard);
-    score = 0;
-    gameWon = 0;
-    gameOver = 0;
+    GameState { emptyBoard, 0, 0, 0 }.restore();
 }
 
 void TestWidget::cleanup()
@@ -676,10 +650,7 @@ void TestWidget::takesTheKeyboardFocus()
     QCOMPARE(QApplication::focusWidget(), board);
 
     ScriptedRandom::use(turnDraws);
-    setBoard(mergingBoard);
-    score = 0;
-    gameWon = 0;
-    gameOver = 0;
+    GameState { mergingBoard, 0, 0, 0 }.restore();
     const GameState expected = afterKey(PhoneKey::Left);
     QTest::keyClick(window.windowHandle(), Qt::Key_Left);
     QCOMPARE(GameState::now().text(), expected.text());

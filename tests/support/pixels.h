@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// Reading a drawn picture back in the tests of the board view: pixels as
+// opaque RGB values, the pixels of one colour, and the box of the ink.
+#ifndef MORVANE_TESTS_SUPPORT_PIXELS_H
+#define MORVANE_TESTS_SUPPORT_PIXELS_H
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+
+namespace testing {
+
+// The pixel with its alpha byte set, as the board's colours are written.
+QRgb pixelAt(const QImage& image, int x, int y);
+// The pixels of exactly one colour in the area, in scan order.
+QList<QPoint> pixelsOf(const QImage& image, QRgb colour, const QRect& area);
+// The smallest rectangle holding every pixel of the area that differs from
+// the colour.
+QRect inkBox(const QImage& image, QRgb colour, const QRect& area);
+
+} // namespace testing
+
+#endif
