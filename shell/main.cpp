@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Morvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
     QIcon icon;
-    for (int size : { 16, 32, 48, 64, 128, 256 })
+    for (int size : { 16, 32, 48, 64 })
         icon.addFile(QStringLiteral(":/icons/%1x%1/apps/morvane.png").arg(size));
     QGuiApplication::setWindowIcon(icon);
 
