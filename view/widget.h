@@ -65,7 +65,7 @@ private:
     // The buffer's size in logical pixels, that of the first paint.
     QSize bufferSize;
 
-    // The empty cell (0) and the tiles 2 to 2048 (by exponent), each drawn
+    // The empty cell (0) and the tiles 2 to 2^11 (by exponent), each drawn
     // once at first need for the shape and device pixel ratio they were drawn
     // with, then copied at every paint; a null pixmap is not drawn yet.
     QPixmap preparedTiles[12];
