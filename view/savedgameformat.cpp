@@ -54,14 +54,6 @@ bool writeSavedGame(QIODevice& device, const SavedGame& game)
     return device.write(encodeSavedGame(game)) == savedGameSize;
 }
 
-bool readSavedGame(QIODevice& device, SavedGame& game)
-{
-    // A short read (a short file, a read error) leaves fewer bytes, which the
-    // decoder refuses.
-    const QByteArray bytes = device.read(savedGameSize);
-    return decodeSavedGame(bytes, game);
-}
-
 SavedGame recordGameState(const QDateTime& savedAt)
 {
     SavedGame game;

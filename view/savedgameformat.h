@@ -47,10 +47,6 @@ bool decodeSavedGame(QByteArrayView data, SavedGame& game);
 // accepted. A buffered device may still fail later, at flush or commit.
 bool writeSavedGame(QIODevice& device, const SavedGame& game);
 
-// Reads up to 84 bytes from the device and decodes them as decodeSavedGame
-// does: false, with game untouched, when fewer could be read.
-bool readSavedGame(QIODevice& device, SavedGame& game);
-
 // The game core's state (cells, score, flags) as a record saved at savedAt,
 // and back: the one place where the two are copied into each other.
 SavedGame recordGameState(const QDateTime& savedAt);

@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    // (Reading through a device, as the load does, is fuzz_savedgame's part.)
     SavedGame fromBytes;
     if (!decodeSavedGame(bytes, fromBytes))
         return 0;

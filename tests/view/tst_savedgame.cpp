@@ -12,7 +12,6 @@
 #include "savedgameformat.h"
 #include "widget.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -208,8 +207,6 @@ private slots:
     void decodeLength_data();
     void decodeLength();
     void decodeArbitraryBytes();
-    void readFromDevice_data();
-    void readFromDevice();
 
     // The commands.
     void saveThenLoadRestores();
@@ -333,33 +330,6 @@ void TestSavedGame::decodeArbitraryBytes()
         SavedGame game;
         QVERIFY(decodeSavedGame(bytes, game));
         QCOMPARE(encodeSavedGame(game).mid(8).toHex(), bytes.mid(8).toHex());
-    }
-}
-
-void TestSavedGame::readFromDevice_data()
-{
-    QTest::addColumn<QByteArray>("contents");
-    QTest::addColumn<bool>("accepted");
-
-    QTest::newRow("83 bytes") << sampleBytes().left(83) << false;
-    QTest::newRow("84 bytes") << sampleBytes() << true;
-    QTest::newRow("longer") << sampleBytes() + QByteArray(40, 'x') << true;
-}
-
-void TestSavedGame::readFromDevice()
-{
-    QFETCH(QByteArray, contents);
-    QFETCH(bool, accepted);
-
-    QBuffer buffer(&contents);
-    QVERIFY(buffer.open(QIODevice::ReadOnly));
-    SavedGame game;
-    QCOMPARE(readSavedGame(buffer, game), accepted);
-    if (accepted) {
-        QCOMPARE(savedGameState(game), sampleState(1, 1));
-        QCOMPARE(buffer.pos(), savedGameSize);
-    } else {
-        QCOMPARE(savedGameState(game), savedGameState(SavedGame()));
     }
 }
 
