@@ -11,6 +11,7 @@
 // between them. The pictures are checked to be the same before
 // anything is timed.
 #include "allocationcounter.h"
+#include "densityscreens.h"
 #include "figures.h"
 #include "game.h"
 #include "positions.h"
@@ -216,15 +217,6 @@ long differingPixels(Widget* view, const QPixmap& buffer)
         for (int x = 0; x < a.width(); ++x)
             n += a.pixel(x, y) != b.pixel(x, y);
     return n;
-}
-
-QScreen* screenOfRatio(qreal ratio)
-{
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QScreen* screen : screens)
-        if (screen->devicePixelRatio() == ratio)
-            return screen;
-    return nullptr;
 }
 
 std::uint64_t allocationsPerRun(void (*step)(int), int steps)

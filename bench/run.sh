@@ -19,7 +19,7 @@ echo "# turn: processKey on mid-game boards against a table-driven floor"
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 echo "# frame: an arrow key to the board view's finished repaint at ratio 1 and 2, against bare QPainter calls and against copies of prepared tiles"
-QT_QPA_PLATFORM="offscreen:configfile=$(dirname "$(realpath "$0")")/screens.json" XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_frame" "$@"
+QT_QPA_PLATFORM="offscreen:configfile=$(dirname "$(realpath "$0")")/../tests/support/screens.json" XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_frame" "$@"
 
 # The start is watched on a private X server on a free display, stopped
 # afterwards; the game runs there as it would on any X display.

@@ -7,6 +7,7 @@
 // 2 (screens.json), so that one program sees both.
 #include "boardtext.h"
 #include "boxcloser.h"
+#include "densityscreens.h"
 #include "game.h"
 #include "gamestate.h"
 #include "phonescreen.h"
@@ -43,15 +44,6 @@ const char* const mixedBoard = "2 4 8 16 / 32 64 128 256 / 512 1024 2048 4096 / 
 // Where the cells lie in a 240-pixel-wide view, in logical pixels.
 const int cellX[4] = { 17, 70, 123, 176 };
 const int cellY[4] = { 4, 57, 110, 163 };
-
-QScreen* screenOfRatio(qreal ratio)
-{
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (QScreen* screen : screens)
-        if (screen->devicePixelRatio() == ratio)
-            return screen;
-    return nullptr;
-}
 
 QImage rgb(const QImage& image)
 {

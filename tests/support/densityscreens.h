@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// Two screens of device pixel ratio 1 and 2 on the offscreen platform, as
+// screens.json beside this file lays them out (given to the platform as
+// QT_QPA_PLATFORM=offscreen:configfile=.../screens.json), for the board view
+// tests and the frame benchmark alike.
+#ifndef MORVANE_TESTS_SUPPORT_DENSITYSCREENS_H
+#define MORVANE_TESTS_SUPPORT_DENSITYSCREENS_H
+
+#include <QGuiApplication>
+#include <QList>
+#include <QScreen>
+
+// The first screen of that device pixel ratio; null when there is none.
+inline QScreen* screenOfRatio(qreal ratio)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        if (screen->devicePixelRatio() == ratio)
+            return screen;
+    return nullptr;
+}
+
+#endif
