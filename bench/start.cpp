@@ -9,7 +9,9 @@
 // when the window, mapped on the X server, shows a fixed colour over a good
 // part of its area (the game: the board background #BBADA0; the bare
 // program: the window colour of Qt's default palette, #EFEFEF), as read back
-// from the server every half millisecond.
+// from the server every half millisecond. The pointer stays off the windows;
+// a last few starts of the game have it come over the window after the first
+// frame, for the peak memory with the touch click, which the game loads then.
 //   bench_start OURS FLOOR [PAIRS]
 #include "xwindows.h"
 
@@ -88,18 +90,30 @@ int countColour(Display* dpy, Window w, unsigned long colour)
     return n;
 }
 
-// The painted window of process pid, if it is there yet.
-bool painted(Display* dpy, pid_t pid, const Program& program)
+// The painted window of process pid, if it is there yet; else None.
+Window painted(Display* dpy, pid_t pid, const Program& program)
 {
     const std::vector<Window> windows = xwindows::windowsOf(dpy, pid);
     for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
         if (countColour(dpy, *w, program.colour) >= program.pixels)
-            return true;
+            return *w;
     }
-    return false;
+    return None;
 }
 
-Sample runOnce(Display* dpy, const Program& program)
+// The pointer in the screen's far corner, off the windows, which come up at
+// the top left: neither program is pointed at unless a run asks for it.
+void pointerAway(Display* dpy)
+{
+    const Window root = DefaultRootWindow(dpy);
+    XWarpPointer(dpy, None, root, 0, 0, 0, 0, DisplayWidth(dpy, DefaultScreen(dpy)) - 1,
+        DisplayHeight(dpy, DefaultScreen(dpy)) - 1);
+    XSync(dpy, False);
+}
+
+// With pointAtIt, the pointer moves over the window right after its first
+// frame, as a player's mouse would.
+Sample runOnce(Display* dpy, const Program& program, bool pointAtIt = false)
 {
     const double start = now();
     const pid_t pid = fork();
@@ -110,8 +124,12 @@ Sample runOnce(Display* dpy, const Program& program)
     }
     double frame = -1;
     while (frame < 0) {
-        if (painted(dpy, pid, program)) {
+        if (const Window w = painted(dpy, pid, program)) {
             frame = now();
+            if (pointAtIt) {
+                XWarpPointer(dpy, None, w, 0, 0, 0, 0, 120, 160);
+                XSync(dpy, False);
+            }
             break;
         }
         int status;
@@ -129,6 +147,8 @@ Sample runOnce(Display* dpy, const Program& program)
     // Let it settle after the first frame, so that the peak covers the start
     // as a whole, then end it.
     usleep(300000);
+    if (pointAtIt)
+        pointerAway(dpy);
     kill(pid, SIGTERM);
     int status;
     rusage usage;
@@ -158,6 +178,7 @@ int main(int argc, char** argv)
         return 1;
     }
     XSetErrorHandler(ignoreErrors);
+    pointerAway(dpy);
 
     // The board's background shows between the tiles: some 25000 pixels.
     const Program ours { argv[1], 0xBBADA0, 10000 };
@@ -180,6 +201,11 @@ int main(int argc, char** argv)
         bareTime.push_back(b.seconds);
         barePeak.push_back(b.peakKiB);
     }
+    // The game loads its touch click once a pointer comes over its window:
+    // the peak with it, against the bare program's.
+    std::vector<long> pointedPeak;
+    for (int i = 0; i < 11; ++i)
+        pointedPeak.push_back(runOnce(dpy, ours, true).peakKiB);
     XCloseDisplay(dpy);
 
     // The ratios pair each start of ours with the floor's start right after
@@ -202,6 +228,9 @@ int main(int argc, char** argv)
     std::printf("start.rss: %.4g MiB\n", m);
     std::printf("start.rss.floor: %.4g MiB\n", mf);
     std::printf("ratio start.rss: %.3f\n", rm);
+    std::printf("start.rss.pointed: %.4g MiB\n", static_cast<double>(median(pointedPeak)) / 1024);
+    std::printf("ratio start.rss.pointed: %.3f\n",
+        static_cast<double>(median(pointedPeak)) / static_cast<double>(median(barePeak)));
     std::printf("# goal ratio start <= 1.1: %s\n", rt <= 1.1 ? "met" : "MISSED");
     std::printf("# goal ratio start.rss <= 1.1: %s\n", rm <= 1.1 ? "met" : "MISSED");
     return 0;

@@ -11,7 +11,9 @@
 ZApplication::ZApplication(int& argc, char** argv, Type)
     : QApplication(argc, argv)
     , click(new TouchClick(this))
-    , loadClickAfterPaint(false)
+    , mainWidgetShown(false)
+    , framePainted(false)
+    , pointerSeen(false)
     , touchSound(true)
     , pressSeen(false)
     , lastPress(0)
@@ -23,7 +25,7 @@ ZApplication::~ZApplication() = default;
 
 void ZApplication::showMainWidget(QWidget* mainWidget)
 {
-    loadClickAfterPaint = !click->loaded();
+    mainWidgetShown = true;
     mainWidget->show();
     mainWidget->activateWindow();
 }
@@ -31,15 +33,42 @@ void ZApplication::showMainWidget(QWidget* mainWidget)
 void ZApplication::enableTouchSound(bool on)
 {
     touchSound = on;
+    loadClickWhenWanted();
+}
+
+// Qt Multimedia, the sound server's client and their libraries take some
+// 4.7 MiB, so the click is read in only when a press can be near: from the
+// event loop, once the main window's first frame is out and a pointer is
+// over the program. A press that comes first still loads it (play()).
+void ZApplication::loadClickWhenWanted()
+{
+    if (framePainted && pointerSeen && touchSound && !click->loaded())
+        QTimer::singleShot(0, click, &TouchClick::load);
 }
 
 bool ZApplication::eventFilter(QObject* watched, QEvent* event)
 {
-    // The first paint after the main window is shown: the click is loaded
-    // once the frame is out, from the event loop.
-    if (loadClickAfterPaint && event->type() == QEvent::Paint) {
-        loadClickAfterPaint = false;
-        QTimer::singleShot(0, click, &TouchClick::load);
+    switch (event->type()) {
+    case QEvent::Paint:
+        // The first paint after the main window is shown.
+        if (mainWidgetShown && !framePainted) {
+            framePainted = true;
+            loadClickWhenWanted();
+        }
+        break;
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::TouchBegin:
+    case QEvent::TabletEnterProximity:
+        // From the window system: a pointer over one of our windows (the
+        // enter and move events that Qt makes for widgets are not).
+        if (!pointerSeen && event->spontaneous()) {
+            pointerSeen = true;
+            loadClickWhenWanted();
+        }
+        break;
+    default:
+        break;
     }
     // One press reaches the filter several times: at the window, at the
     // widget under it and at each parent it propagates to. They all carry

@@ -20,9 +20,13 @@ public:
     ZApplication(int& argc, char** argv, Type type = GuiClient);
     ~ZApplication() override;
 
-    // Shows the program's main window. The touch click is loaded as soon as
-    // the window has been painted: Qt Multimedia does not hold up the first
-    // frame, and the first press finds the click ready.
+    // Shows the program's main window. The touch click is loaded once the
+    // window has been painted and a pointer has come over one of the
+    // program's windows (it enters or moves, or a touch begins), while the
+    // sound is on: Qt Multimedia does not hold up the first frame, a player
+    // on the keyboard alone never pays for it, and a pointer that presses
+    // has come over the window first, so the first press finds the click
+    // ready.
     void showMainWidget(QWidget* mainWidget);
 
     // While on (the initial setting), every press on the touch screen, that
@@ -38,8 +42,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void loadClickWhenWanted();
+
     TouchClick* click;
-    bool loadClickAfterPaint;
+    bool mainWidgetShown;
+    bool framePainted;
+    bool pointerSeen;
     bool touchSound;
     bool pressSeen;
     quint64 lastPress;

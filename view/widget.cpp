@@ -110,12 +110,11 @@ void Widget::paintEvent(QPaintEvent*)
     const bool patch = allPrepared && bufferCurrent && paintedSize == QSize(boardWidth, boardHeight)
         && rounded == preparedRounded && ratio == preparedRatio;
 
-    // The painter starts from the widget's pen, background and font, as one
-    // opened for a widget on the phone does.
+    // On the phone the painter starts from the widget's pen, background and
+    // font. Nothing drawn here uses them (every cell and the message set
+    // their own; the pattern fill is transparent between its dots), so they
+    // are not copied over: that was some 2 % of a frame.
     QPainter painter(backBuffer);
-    painter.setPen(palette().color(foregroundRole()));
-    painter.setBackground(palette().brush(backgroundRole()));
-    painter.setFont(font());
 
     if (!patch)
         painter.fillRect(0, 0, boardWidth, boardHeight, QBrush(QColor(boardBackground)));
@@ -155,12 +154,17 @@ void Widget::paintEvent(QPaintEvent*)
     painter.end();
 
     // Only the buffer's own area can be copied; whatever the widget has
-    // grown beyond it shows the board background.
+    // grown beyond it shows the board background. The whole buffer, the
+    // usual case, goes by the plain copy, which at a ratio above 1 is
+    // markedly faster than the one of a source rectangle.
     QPainter screen(this);
     const int copyWidth = qMin(boardWidth, bufferSize.width());
     const int copyHeight = qMin(boardHeight, bufferSize.height());
-    screen.drawPixmap(
-        QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * ratio, copyHeight * ratio));
+    if (QSize(copyWidth, copyHeight) == bufferSize)
+        screen.drawPixmap(0, 0, *backBuffer);
+    else
+        screen.drawPixmap(
+            QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * ratio, copyHeight * ratio));
     const QColor background(boardBackground);
     if (copyWidth < boardWidth)
         screen.fillRect(copyWidth, 0, boardWidth - copyWidth, boardHeight, background);

@@ -297,6 +297,11 @@ void Program::click(QPoint p)
     display::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1" });
 }
 
+void Program::pointAt(QPoint p)
+{
+    display::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
+}
+
 // The window never moves nor changes its layout: the board and the soft
 // keys are looked up once.
 void Program::tapBoard(QPoint boardPos)

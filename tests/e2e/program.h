@@ -84,6 +84,8 @@ public:
     void keyToFocus(const QStringList& keys);
     void click(QPoint screenPos);
     void click(const QRect& screenRect) { click(screenRect.center()); }
+    // The pointer moved there, nothing pressed.
+    static void pointAt(QPoint screenPos);
     void tapBoard(QPoint boardPos);
     // Several taps, in this order, as fast as the X server takes them.
     void tapBoard(const QList<QPoint>& boardPositions);

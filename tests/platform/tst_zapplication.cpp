@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The application object: the touch click for each press while it is on,
-// loaded after the main window's first frame, and the main window shown.
+// loaded after the main window's first frame once a pointer comes, and the
+// main window shown.
 #include "touchclick.h"
 #include "zapplication.h"
 
+#include <QCursor>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSoundEffect>
 #include <QTest>
@@ -77,17 +80,24 @@ private slots:
 };
 
 // Before any case runs, whichever cases are chosen: nothing has switched the
-// sound, shown a window or pressed yet.
+// sound, shown a window, pointed or pressed yet.
 void TestZApplication::initTestCase()
 {
     // Qt Multimedia is not touched before the main window's first frame...
     QVERIFY(!clickSound());
     CountsPresses top;
-    top.resize(100, 100);
+    top.setGeometry(0, 0, 100, 100);
+    // (a window that appears under the pointer has it over it)
+    QCursor::setPos(top.screen()->geometry().bottomRight());
     app()->showMainWidget(&top);
     QVERIFY(!clickSound());
     QVERIFY(QTest::qWaitForWindowExposed(&top));
-    // ...then, from the event loop and before any press, the click is read in.
+    // ...nor after it, while no pointer has come: keys alone never need it.
+    QTest::keyClick(&top, Qt::Key_Left);
+    QTest::qWait(100);
+    QVERIFY(!clickSound());
+    // A pointer over the window: before any press, the click is read in.
+    QTest::mouseMove(top.windowHandle(), QPoint(20, 20));
     QTRY_VERIFY(clickSound());
     QCOMPARE(clickSound()->source(), TouchClick::source());
     QCOMPARE(top.presses, 0);
