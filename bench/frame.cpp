@@ -205,6 +205,81 @@ void blit(long iterations, const Setting& at, int k)
     }
 }
 
+// Frames of play: stretches of games in which each key is pressed on the
+// board that the previous frame showed, as a player does; the frames above
+// each show a board unrelated to the one before, so that nearly every cell
+// changes (12.6 of 16 on average, against 5.5 in play). A stretch starts
+// from a mid-game position and the draws it was played with, and ends before
+// its game does.
+struct Stretch
+{
+    positions::Position start;
+    std::uint32_t draws;
+    std::vector<int> keys; // by direction, 0 to 3
+    std::vector<positions::Position> shown; // after each key
+};
+std::vector<Stretch> play;
+const int playFrames = 1024;
+
+void makePlay()
+{
+    static const int playKeys[4] = { 4114, 4116, 4115, 4117 };
+    int frames = 0;
+    for (std::size_t b = 0; frames < playFrames; ++b) {
+        Stretch s { boards[b % boards.size()], static_cast<std::uint32_t>(1000 + b), {}, {} };
+        positions::load(s.start);
+        positions::drawState = s.draws;
+        std::uint32_t choose = 77u * static_cast<std::uint32_t>(b) + 1;
+        while (s.keys.size() < 64 && frames < playFrames) {
+            choose = choose * 1103515245u + 12345u;
+            const int k = static_cast<int>((choose >> 16) % 4);
+            processKey(playKeys[k]);
+            if (gameOver != 0 || gameWon != 0)
+                break;
+            positions::Position shown;
+            std::memcpy(shown.cells, board, sizeof board);
+            shown.score = score;
+            s.keys.push_back(k);
+            s.shown.push_back(shown);
+            ++frames;
+        }
+        if (!s.keys.empty())
+            play.push_back(s);
+    }
+}
+
+void oursInPlay(long iterations, const Setting& at)
+{
+    long done = 0;
+    while (done < iterations) {
+        for (const Stretch& s : play) {
+            positions::load(s.start);
+            positions::drawState = s.draws;
+            for (const int k : s.keys) {
+                QKeyEvent press(QEvent::KeyPress, keys[k], Qt::NoModifier);
+                QCoreApplication::sendEvent(at.view, &press);
+                if (++done == iterations)
+                    return;
+            }
+        }
+    }
+}
+
+void blitInPlay(long iterations, const Setting& at)
+{
+    long done = 0;
+    while (done < iterations) {
+        for (const Stretch& s : play) {
+            for (const positions::Position& shown : s.shown) {
+                at.floor->blit(shown.cells);
+                figures::keep(at.floor->screen.constBits());
+                if (++done == iterations)
+                    return;
+            }
+        }
+    }
+}
+
 // The view's picture (its own paint, grabbed) against the floor's buffer.
 long differingPixels(Widget* view, const QPixmap& buffer)
 {
@@ -311,6 +386,22 @@ int main(int argc, char** argv)
         }
     }
 
+    // Play replayed through the view ends on the board it was played to.
+    makePlay();
+    for (const Setting& at : settings) {
+        oursInPlay(playFrames, at);
+        const Stretch& last = play.back();
+        if (std::memcmp(board, last.shown.back().cells, sizeof board) != 0) {
+            std::fprintf(stderr, "frame: the view did not replay the game\n");
+            return 1;
+        }
+        at.floor->blit(board);
+        if (differingPixels(at.view, at.floor->buffer) != 0) {
+            std::fprintf(stderr, "frame: at ratio %g the frames of play differ\n", at.ratio);
+            return 1;
+        }
+    }
+
     figures::Directions vsBare[2];
     figures::Directions vsBlit[2];
     for (int r = 0; r < 2; ++r) {
@@ -322,6 +413,13 @@ int main(int argc, char** argv)
             vsBare[r].floor[k] = rounds.add([at, k](long n) { bare(n, *at, k); });
             vsBlit[r].floor[k] = rounds.add([at, k](long n) { blit(n, *at, k); });
         }
+    }
+    int inPlay[2][2];
+    for (int r = 0; r < 2; ++r) {
+        const Setting* at = &settings[r];
+        rounds.group();
+        inPlay[r][0] = rounds.add([at](long n) { oursInPlay(n, *at); });
+        inPlay[r][1] = rounds.add([at](long n) { blitInPlay(n, *at); });
     }
     rounds.run();
 
@@ -346,6 +444,15 @@ int main(int argc, char** argv)
         ratioBare[r] = figures::directions(rounds, name, vsBare[r], keyNames, 1e6, "us");
         ratioBlit[r] = figures::directions(rounds, std::string("frame.blit") + ratioNames[r],
             vsBlit[r], keyNames, 1e6, "us", false);
+    }
+    std::printf("# frames of play: each key on the board the previous frame showed, "
+                "against the blit floor painting the same frames\n");
+    for (int r = 0; r < 2; ++r) {
+        const std::string suffix = ratioNames[r];
+        figures::value("frame.play" + suffix, rounds.time(inPlay[r][0]) * 1e6, "us");
+        figures::value(
+            "frame.blit.play" + suffix + ".floor", rounds.time(inPlay[r][1]) * 1e6, "us");
+        figures::ratio("frame.blit.play" + suffix, rounds.ratio(inPlay[r][0], inPlay[r][1]));
     }
     figures::value("frame.allocations", static_cast<double>(oursMade) / steps, "per frame");
     figures::value("frame.floor.allocations", static_cast<double>(floorMade) / steps, "per frame");
