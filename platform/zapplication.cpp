@@ -58,7 +58,6 @@ bool ZApplication::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Enter:
     case QEvent::MouseMove:
-    case QEvent::TouchBegin:
     case QEvent::TabletEnterProximity:
         // From the window system: a pointer over one of our windows (the
         // enter and move events that Qt makes for widgets are not).

@@ -22,11 +22,12 @@ public:
 
     // Shows the program's main window. The touch click is loaded once the
     // window has been painted and a pointer has come over one of the
-    // program's windows (it enters or moves, or a touch begins), while the
-    // sound is on: Qt Multimedia does not hold up the first frame, a player
-    // on the keyboard alone never pays for it, and a pointer that presses
-    // has come over the window first, so the first press finds the click
-    // ready.
+    // program's windows (a mouse enters or moves, a pen comes near), while
+    // the sound is on: Qt Multimedia does not hold up the first frame, a
+    // player on the keyboard alone never pays for it, and a mouse that
+    // presses has come over the window first, so the first press finds the
+    // click ready. A finger on a touch screen brings no such event: its
+    // first press loads the click, late.
     void showMainWidget(QWidget* mainWidget);
 
     // While on (the initial setting), every press on the touch screen, that
