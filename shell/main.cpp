@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -59,6 +61,21 @@ void printUsage(int argc, char** argv)
                         : "(the directory of the executable as it was started).");
 }
 
+// The window icon in the sizes window managers ask for, each read by the PNG
+// decoder itself. Given a file name, QIcon would first ask every image-format
+// plugin whether it reads the file, which loads them all (JPEG, GIF, ICO and
+// their libraries) at start for nothing: some 2 % of the start.
+QIcon windowIcon()
+{
+    QIcon icon;
+    for (int size : { 16, 32, 48, 64 }) {
+        QImageReader reader(QStringLiteral(":/icons/%1x%1/apps/morvane.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,10 +102,7 @@ int main(int argc, char** argv)
     // entry morvane.desktop.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Morvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
-    QIcon icon;
-    for (int size : { 16, 32, 48, 64 })
-        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/morvane.png").arg(size));
-    QGuiApplication::setWindowIcon(icon);
+    QGuiApplication::setWindowIcon(windowIcon());
 
     MainWidget mainWidget;
     mainWidget.setWindowTitle(QStringLiteral("Morvane"));
