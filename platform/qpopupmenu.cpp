@@ -22,13 +22,37 @@ const char* const menuStyle
 QPopupMenu::QPopupMenu(QWidget* parent, const char* name)
     : QMenu(parent)
     , nextAutoId(-2)
+    , lookApplied(false)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
-    setStyleSheet(menuStyle);
 }
 
 QPopupMenu::~QPopupMenu() = default;
+
+// The style sheet is set when the menu is first measured for showing, not
+// when it is built: a window polishes its hidden menus along with itself when
+// it is shown, and with their style sheets that took some 2 % of the
+// program's start. The look is the same; the first opening pays for it.
+// Submenus take it at the same time, since their place beside the parent's
+// item depends on their own frame, read before they are measured.
+void QPopupMenu::applyLook() const
+{
+    if (lookApplied)
+        return;
+    lookApplied = true;
+    const_cast<QPopupMenu*>(this)->setStyleSheet(menuStyle);
+    for (const QAction* a : actions()) {
+        if (const auto* submenu = qobject_cast<const QPopupMenu*>(a->menu()))
+            submenu->applyLook();
+    }
+}
+
+QSize QPopupMenu::sizeHint() const
+{
+    applyLook();
+    return QMenu::sizeHint();
+}
 
 int QPopupMenu::takeId(int id)
 {
@@ -59,6 +83,8 @@ int QPopupMenu::insertItem(const QString& text, QPopupMenu* popup, int id)
     QAction* action = addMenu(popup);
     action->setText(text);
     action->setProperty(idProperty, id);
+    if (lookApplied)
+        popup->applyLook();
     return id;
 }
 

@@ -36,10 +36,15 @@ public:
     // Items in menu order, separators included (id -1 there is not an item's).
     int idAt(int index) const;
 
+    // Every way of showing the menu measures it first; the look is set then.
+    QSize sizeHint() const override;
+
 private:
     int takeId(int id);
+    void applyLook() const;
 
     int nextAutoId;
+    mutable bool lookApplied;
 };
 
 #endif

@@ -36,6 +36,7 @@ private slots:
     void choosingDoesNotMoveTheCheckMark();
     void unknownIds();
     void submenu();
+    void firstOpeningLikeLaterOnes();
 };
 
 void TestQPopupMenu::itemsInOrderWithIds()
@@ -161,6 +162,59 @@ void TestQPopupMenu::submenu()
     QTest::keyClick(menu, Qt::Key_Right);
     QTRY_VERIFY(sub->isVisible());
     menu->close();
+}
+
+// The look is set when a menu is first opened; that first opening must show
+// the menu and its submenu, in their look and in their places, exactly as
+// every later one. The menus hang off a shown window, as in the program.
+void TestQPopupMenu::firstOpeningLikeLaterOnes()
+{
+    QWidget window;
+    window.resize(240, 320);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* menu = new QPopupMenu(&window);
+    auto* sub = new QPopupMenu(&window);
+    Receiver r;
+    menu->insertItem("First", &r, SLOT(onFirst()), 0, 1);
+    menu->insertSeparator();
+    menu->insertItem("Outer", sub, 7);
+    sub->insertItem("Inner", &r, SLOT(onSecond()), 0, 5);
+    sub->insertItem("Other", &r, SLOT(onSecond()), 0, 6);
+
+    struct Opening
+    {
+        QRect menu;
+        QRect sub;
+        QColor menuBackground;
+        QColor subBackground;
+    };
+    const auto open = [&](Opening* seen) {
+        menu->popup(window.mapToGlobal(QPoint(10, 40)));
+        if (!QTest::qWaitForWindowExposed(menu))
+            return false;
+        menu->setActiveAction(menu->findItem(7));
+        QTest::keyClick(menu, Qt::Key_Right);
+        if (!QTest::qWaitFor([&] { return sub->isVisible(); }))
+            return false;
+        // Inside the frame, in the padding: the menu's own background.
+        seen->menu = menu->geometry();
+        seen->sub = sub->geometry();
+        seen->menuBackground = menu->grab().toImage().pixelColor(2, 2);
+        seen->subBackground = sub->grab().toImage().pixelColor(2, 2);
+        sub->close();
+        menu->close();
+        return QTest::qWaitFor([&] { return !menu->isVisible() && !sub->isVisible(); });
+    };
+    Opening first;
+    Opening second;
+    QVERIFY(open(&first));
+    QVERIFY(open(&second));
+    const QColor background(0xf4, 0xf1, 0xec);
+    QCOMPARE(first.menuBackground, background);
+    QCOMPARE(first.subBackground, background);
+    QCOMPARE(first.menu, second.menu);
+    QCOMPARE(first.sub, second.sub);
 }
 
 QTEST_MAIN(TestQPopupMenu)
