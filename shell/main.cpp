@@ -4,11 +4,12 @@
 #include "buildinfo.h"
 #include "mainwidget.h"
 #include "messagebox.h"
+#include "windowiconpixels.h"
 #include "zapplication.h"
 
 #include <QCoreApplication>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
 #include <QtGlobal>
 
@@ -61,17 +62,16 @@ void printUsage(int argc, char** argv)
                         : "(the directory of the executable as it was started).");
 }
 
-// The window icon in the sizes window managers ask for, each read by the PNG
-// decoder itself. Given a file name, QIcon would first ask every image-format
-// plugin whether it reads the file, which loads them all (JPEG, GIF, ICO and
-// their libraries) at start for nothing: some 2 % of the start.
+// The window icon in the sizes window managers ask for, from pixels decoded
+// at build time: the image is a view of them, the pixmap its copy.
 QIcon windowIcon()
 {
     QIcon icon;
-    for (int size : { 16, 32, 48, 64 }) {
-        QImageReader reader(QStringLiteral(":/icons/%1x%1/apps/morvane.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    for (int i = 0; i < windowIconPictureCount; ++i) {
+        const WindowIconPicture& picture = windowIconPictures[i];
+        const QImage image(reinterpret_cast<const uchar*>(picture.pixels), picture.width,
+            picture.height, picture.width * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

@@ -211,6 +211,44 @@ QList<Window> windowsOf(qint64 pid)
     return out;
 }
 
+QList<QImage> windowIcon(unsigned long id)
+{
+    QList<QImage> out;
+    if (!x)
+        return out;
+    const Atom property = XInternAtom(x, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, id, property, 0, 1 << 20, False, AnyPropertyType, &type, &format,
+            &count, &after, &data)
+            != Success
+        || !data)
+        return out;
+    // Format 32 comes as C longs: width, height, then the ARGB pixels, for
+    // each picture in turn.
+    const auto* v = reinterpret_cast<const unsigned long*>(data);
+    unsigned long i = 0;
+    while (format == 32 && i + 2 <= count) {
+        const unsigned long w = v[i];
+        const unsigned long h = v[i + 1];
+        i += 2;
+        if (w == 0 || h == 0 || w > 1024 || h > 1024 || count - i < w * h)
+            break;
+        QImage image(int(w), int(h), QImage::Format_ARGB32);
+        for (unsigned long row = 0; row < h; ++row) {
+            for (unsigned long col = 0; col < w; ++col)
+                image.setPixel(int(col), int(row), uint(v[i + row * w + col]));
+        }
+        out.append(image);
+        i += w * h;
+    }
+    XFree(data);
+    return out;
+}
+
 QByteArray xdotool(const QStringList& args)
 {
     QProcess p;

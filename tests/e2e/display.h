@@ -42,6 +42,10 @@ struct Window
 // (bottom first).
 QList<Window> windowsOf(qint64 pid);
 
+// The pictures of a window's icon, as a window manager reads them from its
+// _NET_WM_ICON, in the order given; empty when it has none.
+QList<QImage> windowIcon(unsigned long id);
+
 // Runs xdotool with the arguments and returns what it printed.
 QByteArray xdotool(const QStringList& args);
 

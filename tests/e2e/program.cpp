@@ -273,6 +273,11 @@ QImage Program::grab(const QRect& area) const
     return display::grab(area);
 }
 
+QList<QImage> Program::windowIcon() const
+{
+    return display::windowIcon(mainWindowId.toULong());
+}
+
 QList<int> Program::shownBoard() const
 {
     const QRect board = boardRect();

@@ -76,6 +76,8 @@ public:
     QImage grab(const QRect& area = QRect()) const;
     // The 16 cells as shown on the screen now.
     QList<int> shownBoard() const;
+    // The main window's icon, as a window manager reads it.
+    QList<QImage> windowIcon() const;
 
     // --- What the player does ------------------------------------------
     // Keys (X key names, e.g. "Right", "Next") to the main window.

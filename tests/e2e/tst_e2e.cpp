@@ -166,6 +166,7 @@ private slots:
     }
 
     void startsWithANewGame();
+    void windowIconIsTheInstalledPictures();
     void arrowKeys_data();
     void arrowKeys();
     void pageKeysStartANewGame_data();
@@ -220,6 +221,28 @@ void TestEndToEnd::startsWithANewGame()
     QVERIFY(tiles.has_value());
     QCOMPARE(tiles->checks, QList<bool>({ true, false }));
     program.keyToFocus({ "Escape", "Escape" });
+}
+
+// The pictures that a window manager shows for the game are the installed
+// ones, in the four sizes it asks for, as Qt hands any picture to the X
+// server (through its premultiplied form).
+void TestEndToEnd::windowIconIsTheInstalledPictures()
+{
+    const QList<QImage> icon = program.windowIcon();
+    const QList<int> sizes = { 16, 32, 48, 64 };
+    QCOMPARE(icon.size(), sizes.size());
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QString file = QStringLiteral("%1/data/icons/hicolor/%2x%2/apps/morvane.png")
+                                 .arg(QStringLiteral(MORVANE_SOURCE_DIR))
+                                 .arg(sizes[i]);
+        const QImage picture = QImage(file)
+                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                   .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!picture.isNull(), qPrintable(file));
+        QCOMPARE(icon[i].size(), QSize(sizes[i], sizes[i]));
+        QVERIFY2(icon[i] == picture,
+            qPrintable(QStringLiteral("the %1 x %1 picture differs").arg(sizes[i])));
+    }
 }
 
 void TestEndToEnd::arrowKeys_data()
