@@ -4,6 +4,7 @@
 // rest of the input is a sequence of keys played on it, and after every key
 // the invariants of a turn are checked. No widget and no platform plugin, so
 // that an input costs microseconds.
+#include "decodedbytes.h"
 #include "game.h"
 #include "gamekeys.h"
 #include "savedgameformat.h"
@@ -60,13 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     SavedGame fromBytes;
-    if (!decodeSavedGame(bytes, fromBytes))
+    if (!decodeKeepingValues(bytes, fromBytes))
         return 0;
-    // Every game value is kept exactly as stored; a date or time that is no
-    // valid one need not survive (it is only shown).
-    const qsizetype stamp = 8;
-    if (encodeSavedGame(fromBytes).sliced(stamp) != bytes.sliced(stamp, savedGameSize - stamp))
-        std::abort();
 
     restoreGameState(fromBytes);
 

@@ -3,6 +3,7 @@
 // decoder accepts is loaded into the game as a load does, drawn, played with
 // every key the board knows and drawn again, as a player would after loading
 // an edited or damaged save.dat.
+#include "decodedbytes.h"
 #include "game.h"
 #include "phonekeys.h"
 #include "savedgameformat.h"
@@ -51,13 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     SavedGame fromBytes;
-    if (!decodeSavedGame(bytes, fromBytes))
+    if (!decodeKeepingValues(bytes, fromBytes))
         return 0;
-    // Every game value is kept exactly as stored; a date or time that is no
-    // valid one need not survive (it is only shown).
-    const qsizetype stamp = 8;
-    if (encodeSavedGame(fromBytes).sliced(stamp) != bytes.sliced(stamp, savedGameSize - stamp))
-        std::abort();
 
     // The load message shows the stored date and time, valid or not.
     (void)fromBytes.savedAt.toString();
