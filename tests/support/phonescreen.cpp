@@ -23,6 +23,25 @@ PhoneScreen::PhoneScreen()
     view->setGeometry(0, 20, 240, 240);
 }
 
+namespace {
+
+// argv[0] must name the program in dir before the application reads it.
+int argcIn(const QString& dir)
+{
+    setAppDirectory(dir);
+    return 1;
+}
+
+} // namespace
+
+ChildProgram::ChildProgram(const QString& dir)
+    : argc(argcIn(dir))
+    , argv { programPath(), nullptr }
+    , app(argc, argv)
+{
+    screen.show();
+}
+
 char* programPath()
 {
     return path;

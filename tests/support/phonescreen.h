@@ -25,6 +25,18 @@ public:
     Widget* view;
 };
 
+// A test's child process run as the program would: argv[0] names a program
+// in dir, then come the application and the phone's screen, shown.
+struct ChildProgram
+{
+    explicit ChildProgram(const QString& dir);
+
+    int argc;
+    char* argv[2];
+    QApplication app;
+    PhoneScreen screen;
+};
+
 // The application's argv[0], for main below; the program derives its
 // directory from it anew at each command, so a test moves that directory by
 // rewriting the text.

@@ -718,13 +718,8 @@ void TestSavedGame::loadReadsOnlyTheGame()
 // playedState under the restriction, and what its box showed on stdout.
 int runSaveChild(const QString& dir, Restriction restriction)
 {
-    setAppDirectory(dir);
-    int appArgc = 1;
-    char* appArgv[] = { programPath(), nullptr };
-    QApplication app(appArgc, appArgv);
-    PhoneScreen screen;
-    Widget* view = screen.view;
-    screen.show();
+    ChildProgram program(dir);
+    Widget* view = program.screen.view;
     setGameState(playedState);
 
     if (unwritableDirectory(restriction) || restriction == Restriction::ReadOnlyFile) {

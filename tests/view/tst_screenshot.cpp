@@ -331,13 +331,8 @@ void TestScreenshot::fileSizeLimitInChild()
 // bytes, and what its box showed on stdout.
 int runShotChild(const QString& dir)
 {
-    setAppDirectory(dir);
-    int appArgc = 1;
-    char* appArgv[] = { programPath(), nullptr };
-    QApplication app(appArgc, appArgv);
-    PhoneScreen screen;
-    Widget* view = screen.view;
-    screen.show();
+    ChildProgram program(dir);
+    Widget* view = program.screen.view;
 
     // The write fails with EFBIG rather than the signal.
     std::signal(SIGXFSZ, SIG_IGN);
