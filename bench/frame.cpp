@@ -223,7 +223,8 @@ const int playFrames = 1024;
 
 void makePlay()
 {
-    static const int playKeys[4] = { 4114, 4116, 4115, 4117 };
+    static const int playKeys[4]
+        = { positions::Left, positions::Right, positions::Up, positions::Down };
     int frames = 0;
     for (std::size_t b = 0; frames < playFrames; ++b) {
         Stretch s { boards[b % boards.size()], static_cast<std::uint32_t>(1000 + b), {}, {} };
@@ -341,7 +342,8 @@ int main(int argc, char** argv)
     // costs several ordinary frames and would be timed for ours alone.
     for (const positions::Position& p : positions::midGame(2 * positionCount)) {
         bool goesOn = true;
-        for (const int key : { 4114, 4116, 4115, 4117 }) {
+        for (const int key :
+            { positions::Left, positions::Right, positions::Up, positions::Down }) {
             const std::uint32_t draws = positions::drawState;
             positions::load(p);
             processKey(key);
