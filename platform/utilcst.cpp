@@ -7,22 +7,54 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace {
 
 const int sideWidth = 56;
 
-const char* const keyStyle
-    = "QPushButton { background: transparent; border: none; color: #f2f2f2;"
-      " font-weight: bold; }"
-      "QPushButton:pressed { background: rgba(255, 255, 255, 60); border-radius: 4px; }";
+// A soft key draws only its label, in light bold type on the bar, and a
+// light rounded patch while it is held down. It paints itself rather than
+// through a style sheet, whose machinery was a fifth of what the game adds
+// to a bare Qt program's start.
+class SoftKey : public ZPushButton
+{
+public:
+    SoftKey(QWidget* bar, const char* name)
+        : ZPushButton(bar, name)
+    {
+        QPalette pal = palette();
+        pal.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf2));
+        setPalette(pal);
+        QFont f = font();
+        f.setBold(true);
+        setFont(f);
+        setFlat(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (isDown()) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, 60));
+            p.drawRoundedRect(QRectF(rect()), 4, 4);
+            p.setRenderHint(QPainter::Antialiasing, false);
+        }
+        // Icons drawn larger than they are, on a dense screen, are smoothed.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        style()->drawControl(QStyle::CE_PushButtonLabel, &option, &p, this);
+    }
+};
 
 ZPushButton* softKey(QWidget* bar, const char* name)
 {
-    auto* b = new ZPushButton(bar, name);
-    b->setStyleSheet(keyStyle);
-    b->setFlat(true);
-    return b;
+    return new SoftKey(bar, name);
 }
 
 // What a screen reader calls a key that shows only an icon: the icon's name

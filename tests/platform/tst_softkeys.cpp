@@ -55,6 +55,7 @@ private slots:
     void clicks();
     void popupOpensAboveTheBar();
     void buttonWithoutPopup();
+    void keysShowOnlyTheirLabelTillHeld();
 };
 
 void TestSoftKeys::threeButtons()
@@ -142,6 +143,47 @@ void TestSoftKeys::buttonWithoutPopup()
     QVERIFY(!s.bar->getMidBtn()->popup());
     QTest::mouseClick(s.bar->getMidBtn(), Qt::LeftButton);
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+// The bar's own gradient shows through a key but for its label; a key held
+// down lays a light patch with rounded corners over it.
+void TestSoftKeys::keysShowOnlyTheirLabelTillHeld()
+{
+    Screen s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    ZPushButton* mid = s.bar->getMidBtn();
+    const QRect key = mid->geometry();
+    const QImage up = s.bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    mid->setDown(true);
+    const QImage down = s.bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    mid->setDown(false);
+    const QImage again = s.bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(again, up);
+
+    // Beside the label: the bar's colour in each row, across the key, while
+    // it is up; lighter by the patch's white while it is held.
+    for (const int y : { key.top() + 3, key.center().y(), key.bottom() - 3 }) {
+        const QRgb bar = up.pixel(key.right() + 2, y);
+        for (const int x : { key.left() + 4, key.right() - 4 }) {
+            QCOMPARE(up.pixel(x, y), bar);
+            const QColor held(down.pixel(x, y));
+            const QColor under(bar);
+            QVERIFY2(held.red() > under.red() + 20 && held.green() > under.green() + 20
+                    && held.blue() > under.blue() + 20,
+                qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+        }
+    }
+    // The patch's corners are rounded off: its very corner stays the bar's.
+    QCOMPARE(down.pixel(key.topLeft()), up.pixel(key.topLeft()));
+    QCOMPARE(down.pixel(key.bottomRight()), up.pixel(key.bottomRight()));
+
+    // The label, in light bold type, in the key's middle.
+    int light = 0;
+    for (int y = key.top(); y <= key.bottom(); ++y)
+        for (int x = key.left(); x <= key.right(); ++x)
+            light += up.pixel(x, y) == qRgb(0xf2, 0xf2, 0xf2);
+    QVERIFY2(light > 40, qPrintable(QString::number(light)));
+    QVERIFY(mid->font().bold());
 }
 
 QTEST_MAIN(TestSoftKeys)
