@@ -2,6 +2,7 @@
 // The soft-key bar and its buttons: the middle text and the outer icons, no
 // keyboard focus ever, clicks, and the popup that opens above the bar.
 #include "keytaker.h"
+#include "pixels.h"
 #include "qpopupmenu.h"
 #include "resiconreader.h"
 #include "utilcst.h"
@@ -153,11 +154,13 @@ void TestSoftKeys::keysShowOnlyTheirLabelTillHeld()
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     ZPushButton* mid = s.bar->getMidBtn();
     const QRect key = mid->geometry();
-    const QImage up = s.bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto shown
+        = [&] { return s.bar->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage up = shown();
     mid->setDown(true);
-    const QImage down = s.bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage down = shown();
     mid->setDown(false);
-    const QImage again = s.bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage again = shown();
     QCOMPARE(again, up);
 
     // Beside the label: the bar's colour in each row, across the key, while
@@ -178,10 +181,7 @@ void TestSoftKeys::keysShowOnlyTheirLabelTillHeld()
     QCOMPARE(down.pixel(key.bottomRight()), up.pixel(key.bottomRight()));
 
     // The label, in light bold type, in the key's middle.
-    int light = 0;
-    for (int y = key.top(); y <= key.bottom(); ++y)
-        for (int x = key.left(); x <= key.right(); ++x)
-            light += up.pixel(x, y) == qRgb(0xf2, 0xf2, 0xf2);
+    const qsizetype light = testing::pixelsOf(up, qRgb(0xf2, 0xf2, 0xf2), key).size();
     QVERIFY2(light > 40, qPrintable(QString::number(light)));
     QVERIFY(mid->font().bold());
 }
