@@ -8,8 +8,10 @@
 // rectangles, the numbers) with every colour, font, string and position
 // worked out beforehand, and the blit floor, 16 drawPixmap calls of opaque
 // tiles drawn before the timing into a buffer that holds the background
-// between them. The pictures are checked to be the same before
-// anything is timed.
+// between them. For comparison, the blit floor also paints in a widget of its
+// own through the same synchronous repaint as ours, which shows what Qt's
+// repaint adds to any widget's frame. The pictures are checked to be the
+// same before anything is timed.
 #include "allocationcounter.h"
 #include "densityscreens.h"
 #include "figures.h"
@@ -148,12 +150,16 @@ struct Floor
     // background that the buffer was filled with.
     void blit(const int* cells)
     {
+        blitTiles(cells);
+        copy();
+    }
+
+    void blitTiles(const int* cells)
+    {
         QPainter p(&buffer);
         const int left = 10 + windowWidth / 32;
         for (int i = 0; i < 16; ++i)
             p.drawPixmap((i % 4) * 53 + left, (i / 4) * 53 + 4, tiles[exponent(cells[i])]);
-        p.end();
-        copy();
     }
 
     void copy()
@@ -163,13 +169,44 @@ struct Floor
     }
 };
 
-// At ratio 1 and 2: the window, its board view and the floors.
+// The blit floor put on the screen as the board view is: the same tiles and
+// buffer, copied in the paint event of a widget in the view's place.
+class BlitView : public QWidget
+{
+public:
+    BlitView(Floor* f, QWidget* parent)
+        : QWidget(parent)
+        , floor(f)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    const int* cells = nullptr; // none before the first board
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (cells)
+            floor->blitTiles(cells);
+        QPainter screen(this);
+        screen.drawPixmap(0, 0, floor->buffer);
+    }
+
+private:
+    Floor* floor;
+};
+
+// At ratio 1 and 2: the window, its board view, the floors and the blit
+// floor's own window.
 struct Setting
 {
     qreal ratio;
     QWidget* window = nullptr;
     Widget* view = nullptr;
     Floor* floor = nullptr;
+    QWidget* blitWindow = nullptr;
+    BlitView* blitView = nullptr;
 };
 Setting settings[2] = { { 1 }, { 2 } };
 const char* const ratioNames[2] = { "", ".dpr2" };
@@ -202,6 +239,14 @@ void blit(long iterations, const Setting& at, int k)
     for (long i = 0; i < iterations; ++i) {
         at.floor->blit(after[k][i % positionCount].cells);
         figures::keep(at.floor->screen.constBits());
+    }
+}
+
+void blitRepainted(long iterations, const Setting& at, int k)
+{
+    for (long i = 0; i < iterations; ++i) {
+        at.blitView->cells = after[k][i % positionCount].cells;
+        at.blitView->repaint(0, 0, windowWidth, viewHeight);
     }
 }
 
@@ -281,11 +326,11 @@ void blitInPlay(long iterations, const Setting& at)
     }
 }
 
-// The view's picture (its own paint, grabbed) against the floor's buffer.
-long differingPixels(Widget* view, const QPixmap& buffer)
+// The view's picture (its own paint, grabbed) against a floor's.
+long differingPixels(Widget* view, const QPixmap& floor)
 {
     const QImage a = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage b = buffer.toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage b = floor.toImage().convertToFormat(QImage::Format_RGB32);
     if (a.size() != b.size())
         return -1;
     long n = 0;
@@ -327,6 +372,13 @@ int main(int argc, char** argv)
         at.view->setGeometry(0, viewTop, windowWidth, viewHeight);
         at.window->show();
         at.floor = new Floor(at.ratio);
+        at.blitWindow = new QWidget;
+        at.blitWindow->setScreen(screen);
+        at.blitWindow->move(screen->geometry().topLeft());
+        at.blitWindow->setFixedSize(windowWidth, windowHeight);
+        at.blitView = new BlitView(at.floor, at.blitWindow);
+        at.blitView->setGeometry(0, viewTop, windowWidth, viewHeight);
+        at.blitWindow->show();
     }
     app.processEvents();
     for (const Setting& at : settings) {
@@ -369,7 +421,7 @@ int main(int argc, char** argv)
         }
     }
 
-    // Same picture: a few boards, after each key, from both floors.
+    // Same picture: a few boards, after each key, from every floor.
     for (const Setting& at : settings) {
         for (int k = 0; k < 4; ++k) {
             for (int i = 0; i < positionCount; i += 37) {
@@ -378,10 +430,13 @@ int main(int argc, char** argv)
                 const long n = differingPixels(at.view, at.floor->buffer);
                 at.floor->blit(after[k][i].cells);
                 const long m = differingPixels(at.view, at.floor->buffer);
-                if (n != 0 || m != 0) {
+                at.blitView->cells = after[k][i].cells;
+                const long w = differingPixels(at.view, at.blitView->grab());
+                if (n != 0 || m != 0 || w != 0) {
                     std::fprintf(stderr,
-                        "frame: at ratio %g the floors' pictures differ in %ld and %ld pixels\n",
-                        at.ratio, n, m);
+                        "frame: at ratio %g the floors' pictures differ in %ld, %ld and %ld "
+                        "pixels\n",
+                        at.ratio, n, m, w);
                     return 1;
                 }
             }
@@ -406,6 +461,7 @@ int main(int argc, char** argv)
 
     figures::Directions vsBare[2];
     figures::Directions vsBlit[2];
+    figures::Directions vsBlitView[2];
     for (int r = 0; r < 2; ++r) {
         const Setting* at = &settings[r];
         for (int k = 0; k < 4; ++k) {
@@ -414,6 +470,8 @@ int main(int argc, char** argv)
                 = rounds.add([at, k](long n) { ours(n, *at, k); });
             vsBare[r].floor[k] = rounds.add([at, k](long n) { bare(n, *at, k); });
             vsBlit[r].floor[k] = rounds.add([at, k](long n) { blit(n, *at, k); });
+            vsBlitView[r].ours[k] = vsBlit[r].ours[k];
+            vsBlitView[r].floor[k] = rounds.add([at, k](long n) { blitRepainted(n, *at, k); });
         }
     }
     int inPlay[2][2];
@@ -446,7 +504,13 @@ int main(int argc, char** argv)
         ratioBare[r] = figures::directions(rounds, name, vsBare[r], keyNames, 1e6, "us");
         ratioBlit[r] = figures::directions(rounds, std::string("frame.blit") + ratioNames[r],
             vsBlit[r], keyNames, 1e6, "us", false);
+        figures::directions(rounds, std::string("frame.blit.repaint") + ratioNames[r],
+            vsBlitView[r], keyNames, 1e6, "us", false);
     }
+    std::printf("# the blit floor repainted in a widget, against the blit floor\n");
+    for (int r = 0; r < 2; ++r)
+        figures::ratio(std::string("frame.repaint") + ratioNames[r],
+            rounds.ratio(vsBlitView[r].floor, vsBlit[r].floor, 4));
     std::printf("# frames of play: each key on the board the previous frame showed, "
                 "against the blit floor painting the same frames\n");
     for (int r = 0; r < 2; ++r) {
@@ -466,8 +530,9 @@ int main(int argc, char** argv)
     }
 
     for (Setting& at : settings) {
-        delete at.floor;
         delete at.window;
+        delete at.blitWindow;
+        delete at.floor;
     }
     return 0;
 }
