@@ -24,10 +24,14 @@
 
 namespace figures {
 
-// Keeps the compiler from dropping a result that nothing reads.
+// Keeps the compiler from dropping a result that nothing reads: the value
+// must be in memory here, as if something read it. Only its address goes
+// into the asm; a struct passed by value would be copied and read back
+// whole, and that read of just-written parts stalls the processor for longer
+// than a small loop body takes.
 template <typename T> inline void keep(const T& value)
 {
-    asm volatile("" : : "r,m"(value) : "memory");
+    asm volatile("" : : "r"(&value) : "memory");
 }
 
 inline double median(std::vector<double> v)
