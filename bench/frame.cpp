@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: MIT
 // One arrow key to the finished frame: a key event through the board view's
 // keyPressEvent, the turn, and the synchronous repaint of the view in its
-// main-window place (offscreen platform, chosen by bench/run.sh), at device
-// pixel ratio 1 and 2 (a window on each of two offscreen screens), against two
-// floors painting the same picture into a buffer of that ratio and copying it
-// to a window-sized image: bare QPainter calls (the fill, 16 rounded
-// rectangles, the numbers) with every colour, font, string and position
-// worked out beforehand, and the blit floor, 16 drawPixmap calls of opaque
-// tiles drawn before the timing into a buffer that holds the background
-// between them. For comparison, the blit floor also paints in a widget of its
-// own through the same synchronous repaint as ours, which shows what Qt's
-// repaint adds to any widget's frame. The pictures are checked to be the
-// same before anything is timed.
+// main-window place (offscreen platform, chosen by bench/run.sh), at the
+// device pixel ratio of the screen it runs on, 1 or 2, against two floors
+// painting the same picture into a buffer of that ratio and copying it to a
+// window-sized image: bare QPainter calls (the fill, 16 rounded rectangles,
+// the numbers) with every colour, font, string and position worked out
+// beforehand, and the blit floor, 16 drawPixmap calls of opaque tiles drawn
+// before the timing into a buffer that holds the background between them.
+// For comparison, the blit floor also paints in a widget of its own through
+// the same synchronous repaint as ours, which shows what Qt's repaint adds to
+// any widget's frame. The pictures are checked to be the same before anything
+// is timed.
+//
+// bench/run.sh runs it twice, each time on a desktop of one kind, as a player
+// would have it: a plain screen, and a 192-dpi screen, on which Qt scales the
+// window by 2 and gives it a backing store of twice the size, as on a
+// high-density X11 or Wayland desktop. (The offscreen platform's own "dpr"
+// setting does not: it leaves the backing store at ratio 1, so that every
+// frame would be shrunk into it pixel by pixel.)
 #include "allocationcounter.h"
-#include "densityscreens.h"
 #include "figures.h"
 #include "game.h"
 #include "positions.h"
@@ -21,6 +27,7 @@
 #include "widget.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -197,19 +204,17 @@ private:
     Floor* floor;
 };
 
-// At ratio 1 and 2: the window, its board view, the floors and the blit
+// At the screen's ratio: the window, its board view, the floors and the blit
 // floor's own window.
 struct Setting
 {
-    qreal ratio;
+    qreal ratio = 1;
     QWidget* window = nullptr;
     Widget* view = nullptr;
     Floor* floor = nullptr;
     QWidget* blitWindow = nullptr;
     BlitView* blitView = nullptr;
 };
-Setting settings[2] = { { 1 }, { 2 } };
-const char* const ratioNames[2] = { "", ".dpr2" };
 
 // --- The cases ----------------------------------------------------------------
 
@@ -340,7 +345,7 @@ long differingPixels(Widget* view, const QPixmap& floor)
     return n;
 }
 
-std::uint64_t allocationsPerRun(void (*step)(int), int steps)
+template <typename Step> std::uint64_t allocationsPerRun(Step step, int steps)
 {
     const std::uint64_t before = allocations::count();
     for (int i = 0; i < steps; ++i)
@@ -355,38 +360,35 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     figures::Rounds rounds(argc, argv, 201, 0.01);
 
-    for (Setting& at : settings) {
-        QScreen* screen = screenOfRatio(at.ratio);
-        if (!screen) {
-            std::fprintf(stderr,
-                "frame: no screen of device pixel ratio %g (bench/run.sh sets "
-                "them up)\n",
-                at.ratio);
-            return 1;
-        }
-        at.window = new QWidget;
-        at.window->setScreen(screen);
-        at.window->move(screen->geometry().topLeft());
-        at.window->setFixedSize(windowWidth, windowHeight);
-        at.view = new Widget(at.window);
-        at.view->setGeometry(0, viewTop, windowWidth, viewHeight);
-        at.window->show();
-        at.floor = new Floor(at.ratio);
-        at.blitWindow = new QWidget;
-        at.blitWindow->setScreen(screen);
-        at.blitWindow->move(screen->geometry().topLeft());
-        at.blitWindow->setFixedSize(windowWidth, windowHeight);
-        at.blitView = new BlitView(at.floor, at.blitWindow);
-        at.blitView->setGeometry(0, viewTop, windowWidth, viewHeight);
-        at.blitWindow->show();
+    // Figures at ratio 2 are named with the suffix, so that the two runs'
+    // lines can stand in one list.
+    Setting at;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    at.ratio = screen->devicePixelRatio();
+    if (at.ratio != 1 && at.ratio != 2) {
+        std::fprintf(stderr,
+            "frame: the screen's device pixel ratio is %g, not 1 or 2 (bench/run.sh "
+            "sets up the screens)\n",
+            at.ratio);
+        return 1;
     }
+    const std::string suffix = at.ratio == 2 ? ".dpr2" : "";
+    at.window = new QWidget;
+    at.window->setFixedSize(windowWidth, windowHeight);
+    at.view = new Widget(at.window);
+    at.view->setGeometry(0, viewTop, windowWidth, viewHeight);
+    at.window->show();
+    at.floor = new Floor(at.ratio);
+    at.blitWindow = new QWidget;
+    at.blitWindow->setFixedSize(windowWidth, windowHeight);
+    at.blitView = new BlitView(at.floor, at.blitWindow);
+    at.blitView->setGeometry(0, viewTop, windowWidth, viewHeight);
+    at.blitWindow->show();
     app.processEvents();
-    for (const Setting& at : settings) {
-        if (at.view->devicePixelRatio() != at.ratio) {
-            std::fprintf(stderr, "frame: the view is at ratio %g, not %g\n",
-                at.view->devicePixelRatio(), at.ratio);
-            return 1;
-        }
+    if (at.view->devicePixelRatio() != at.ratio || at.window->backingStore() == nullptr
+        || at.window->backingStore()->paintDevice()->devicePixelRatio() != at.ratio) {
+        std::fprintf(stderr, "frame: the view or its backing store is not at ratio %g\n", at.ratio);
+        return 1;
     }
 
     // Frames of play: boards on which the game goes on after each of the
@@ -413,7 +415,7 @@ int main(int argc, char** argv)
         QKeyEvent press(QEvent::KeyPress, keys[k], Qt::NoModifier);
         for (const positions::Position& p : boards) {
             positions::load(p);
-            QCoreApplication::sendEvent(settings[0].view, &press);
+            QCoreApplication::sendEvent(at.view, &press);
             positions::Position result;
             std::memcpy(result.cells, board, sizeof board);
             result.score = score;
@@ -422,117 +424,93 @@ int main(int argc, char** argv)
     }
 
     // Same picture: a few boards, after each key, from every floor.
-    for (const Setting& at : settings) {
-        for (int k = 0; k < 4; ++k) {
-            for (int i = 0; i < positionCount; i += 37) {
-                positions::load(after[k][i]);
-                at.floor->paint(after[k][i].cells);
-                const long n = differingPixels(at.view, at.floor->buffer);
-                at.floor->blit(after[k][i].cells);
-                const long m = differingPixels(at.view, at.floor->buffer);
-                at.blitView->cells = after[k][i].cells;
-                const long w = differingPixels(at.view, at.blitView->grab());
-                if (n != 0 || m != 0 || w != 0) {
-                    std::fprintf(stderr,
-                        "frame: at ratio %g the floors' pictures differ in %ld, %ld and %ld "
-                        "pixels\n",
-                        at.ratio, n, m, w);
-                    return 1;
-                }
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < positionCount; i += 37) {
+            positions::load(after[k][i]);
+            at.floor->paint(after[k][i].cells);
+            const long n = differingPixels(at.view, at.floor->buffer);
+            at.floor->blit(after[k][i].cells);
+            const long m = differingPixels(at.view, at.floor->buffer);
+            at.blitView->cells = after[k][i].cells;
+            const long w = differingPixels(at.view, at.blitView->grab());
+            if (n != 0 || m != 0 || w != 0) {
+                std::fprintf(stderr,
+                    "frame: at ratio %g the floors' pictures differ in %ld, %ld and %ld "
+                    "pixels\n",
+                    at.ratio, n, m, w);
+                return 1;
             }
         }
     }
 
     // Play replayed through the view ends on the board it was played to.
     makePlay();
-    for (const Setting& at : settings) {
-        oursInPlay(playFrames, at);
-        const Stretch& last = play.back();
-        if (std::memcmp(board, last.shown.back().cells, sizeof board) != 0) {
-            std::fprintf(stderr, "frame: the view did not replay the game\n");
-            return 1;
-        }
-        at.floor->blit(board);
-        if (differingPixels(at.view, at.floor->buffer) != 0) {
-            std::fprintf(stderr, "frame: at ratio %g the frames of play differ\n", at.ratio);
-            return 1;
-        }
+    oursInPlay(playFrames, at);
+    if (std::memcmp(board, play.back().shown.back().cells, sizeof board) != 0) {
+        std::fprintf(stderr, "frame: the view did not replay the game\n");
+        return 1;
+    }
+    at.floor->blit(board);
+    if (differingPixels(at.view, at.floor->buffer) != 0) {
+        std::fprintf(stderr, "frame: at ratio %g the frames of play differ\n", at.ratio);
+        return 1;
     }
 
-    figures::Directions vsBare[2];
-    figures::Directions vsBlit[2];
-    figures::Directions vsBlitView[2];
-    for (int r = 0; r < 2; ++r) {
-        const Setting* at = &settings[r];
-        for (int k = 0; k < 4; ++k) {
-            rounds.group();
-            vsBare[r].ours[k] = vsBlit[r].ours[k]
-                = rounds.add([at, k](long n) { ours(n, *at, k); });
-            vsBare[r].floor[k] = rounds.add([at, k](long n) { bare(n, *at, k); });
-            vsBlit[r].floor[k] = rounds.add([at, k](long n) { blit(n, *at, k); });
-            vsBlitView[r].ours[k] = vsBlit[r].ours[k];
-            vsBlitView[r].floor[k] = rounds.add([at, k](long n) { blitRepainted(n, *at, k); });
-        }
-    }
-    int inPlay[2][2];
-    for (int r = 0; r < 2; ++r) {
-        const Setting* at = &settings[r];
+    figures::Directions vsBare;
+    figures::Directions vsBlit;
+    figures::Directions vsBlitView;
+    const Setting* const setting = &at;
+    for (int k = 0; k < 4; ++k) {
         rounds.group();
-        inPlay[r][0] = rounds.add([at](long n) { oursInPlay(n, *at); });
-        inPlay[r][1] = rounds.add([at](long n) { blitInPlay(n, *at); });
+        vsBare.ours[k] = vsBlit.ours[k] = vsBlitView.ours[k]
+            = rounds.add([setting, k](long n) { ours(n, *setting, k); });
+        vsBare.floor[k] = rounds.add([setting, k](long n) { bare(n, *setting, k); });
+        vsBlit.floor[k] = rounds.add([setting, k](long n) { blit(n, *setting, k); });
+        vsBlitView.floor[k] = rounds.add([setting, k](long n) { blitRepainted(n, *setting, k); });
     }
+    rounds.group();
+    const int oursPlaying = rounds.add([setting](long n) { oursInPlay(n, *setting); });
+    const int blitPlaying = rounds.add([setting](long n) { blitInPlay(n, *setting); });
     rounds.run();
 
     const int steps = 1000;
-    const std::uint64_t oursMade = allocationsPerRun(
-        [](int i) {
-            QKeyEvent press(QEvent::KeyPress, keys[i % 4], Qt::NoModifier);
-            positions::load(boards[i % positionCount]);
-            QCoreApplication::sendEvent(settings[0].view, &press);
-        },
-        steps);
-    const std::uint64_t floorMade = allocationsPerRun(
-        [](int i) { settings[0].floor->paint(after[i % 4][i % positionCount].cells); }, steps);
+    const auto oursStep = [setting](int i) {
+        QKeyEvent press(QEvent::KeyPress, keys[i % 4], Qt::NoModifier);
+        positions::load(boards[i % positionCount]);
+        QCoreApplication::sendEvent(setting->view, &press);
+    };
+    const auto floorStep
+        = [setting](int i) { setting->floor->paint(after[i % 4][i % positionCount].cells); };
+    const std::uint64_t oursMade = allocationsPerRun(oursStep, steps);
+    const std::uint64_t floorMade = allocationsPerRun(floorStep, steps);
 
     double frame = 0;
     for (int k = 0; k < 4; ++k)
-        frame += rounds.time(vsBare[0].ours[k]) * 1e6 / 4;
-    double ratioBare[2];
-    double ratioBlit[2];
-    for (int r = 0; r < 2; ++r) {
-        const std::string name = std::string("frame") + ratioNames[r];
-        ratioBare[r] = figures::directions(rounds, name, vsBare[r], keyNames, 1e6, "us");
-        ratioBlit[r] = figures::directions(rounds, std::string("frame.blit") + ratioNames[r],
-            vsBlit[r], keyNames, 1e6, "us", false);
-        figures::directions(rounds, std::string("frame.blit.repaint") + ratioNames[r],
-            vsBlitView[r], keyNames, 1e6, "us", false);
-    }
+        frame += rounds.time(vsBare.ours[k]) * 1e6 / 4;
+    const double ratioBare
+        = figures::directions(rounds, "frame" + suffix, vsBare, keyNames, 1e6, "us");
+    const double ratioBlit
+        = figures::directions(rounds, "frame.blit" + suffix, vsBlit, keyNames, 1e6, "us", false);
+    figures::directions(
+        rounds, "frame.blit.repaint" + suffix, vsBlitView, keyNames, 1e6, "us", false);
     std::printf("# the blit floor repainted in a widget, against the blit floor\n");
-    for (int r = 0; r < 2; ++r)
-        figures::ratio(std::string("frame.repaint") + ratioNames[r],
-            rounds.ratio(vsBlitView[r].floor, vsBlit[r].floor, 4));
+    figures::ratio("frame.repaint" + suffix, rounds.ratio(vsBlitView.floor, vsBlit.floor, 4));
     std::printf("# frames of play: each key on the board the previous frame showed, "
                 "against the blit floor painting the same frames\n");
-    for (int r = 0; r < 2; ++r) {
-        const std::string suffix = ratioNames[r];
-        figures::value("frame.play" + suffix, rounds.time(inPlay[r][0]) * 1e6, "us");
-        figures::value(
-            "frame.blit.play" + suffix + ".floor", rounds.time(inPlay[r][1]) * 1e6, "us");
-        figures::ratio("frame.blit.play" + suffix, rounds.ratio(inPlay[r][0], inPlay[r][1]));
-    }
-    figures::value("frame.allocations", static_cast<double>(oursMade) / steps, "per frame");
-    figures::value("frame.floor.allocations", static_cast<double>(floorMade) / steps, "per frame");
-    figures::goal("frame <= 167 us", frame <= 167);
-    for (int r = 0; r < 2; ++r) {
-        const std::string suffix = ratioNames[r];
-        figures::goal("ratio frame" + suffix + " <= 0.3", ratioBare[r] <= 0.3);
-        figures::goal("ratio frame.blit" + suffix + " <= 1.25", ratioBlit[r] <= 1.25);
-    }
+    figures::value("frame.play" + suffix, rounds.time(oursPlaying) * 1e6, "us");
+    figures::value("frame.blit.play" + suffix + ".floor", rounds.time(blitPlaying) * 1e6, "us");
+    figures::ratio("frame.blit.play" + suffix, rounds.ratio(oursPlaying, blitPlaying));
+    figures::value(
+        "frame" + suffix + ".allocations", static_cast<double>(oursMade) / steps, "per frame");
+    figures::value("frame" + suffix + ".floor.allocations", static_cast<double>(floorMade) / steps,
+        "per frame");
+    if (at.ratio == 1)
+        figures::goal("frame <= 167 us", frame <= 167);
+    figures::goal("ratio frame" + suffix + " <= 0.3", ratioBare <= 0.3);
+    figures::goal("ratio frame.blit" + suffix + " <= 1.25", ratioBlit <= 1.25);
 
-    for (Setting& at : settings) {
-        delete at.window;
-        delete at.blitWindow;
-        delete at.floor;
-    }
+    delete at.window;
+    delete at.blitWindow;
+    delete at.floor;
     return 0;
 }

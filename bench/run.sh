@@ -14,12 +14,18 @@ build=$(realpath "${1:-build/bench}")
 echo "# turn: processKey on mid-game boards against a table-driven floor"
 "$build/bench/bench_turn" "$@"
 
-# The board view paints on Qt's offscreen platform, no display needed, with
-# two screens of device pixel ratio 1 and 2.
+# The board view paints on Qt's offscreen platform, no display needed: once on
+# a plain screen (ratio 1) and once on a 192-dpi screen, which Qt scales by 2
+# as it does a high-density desktop's. Scale settings of the calling
+# environment would change both.
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 echo "# frame: an arrow key to the board view's finished repaint at ratio 1 and 2, against bare QPainter calls and against copies of prepared tiles"
-QT_QPA_PLATFORM="offscreen:configfile=$(dirname "$(realpath "$0")")/../tests/support/screens.json" XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_frame" "$@"
+for screen in "" ":configfile=$(dirname "$(realpath "$0")")/densescreen.json"; do
+    env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_ENABLE_HIGHDPI_SCALING \
+        -u QT_USE_PHYSICAL_DPI -u QT_FONT_DPI -u QT_SCALE_FACTOR_ROUNDING_POLICY \
+        QT_QPA_PLATFORM="offscreen$screen" XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_frame" "$@"
+done
 
 # The start is watched on a private X server on a free display, stopped
 # afterwards; the game runs there as it would on any X display.

@@ -2,7 +2,8 @@
 // Two screens of device pixel ratio 1 and 2 on the offscreen platform, as
 // screens.json beside this file lays them out (given to the platform as
 // QT_QPA_PLATFORM=offscreen:configfile=.../screens.json), for the board view
-// tests and the frame benchmark alike.
+// tests. The platform's ratio reaches the widgets and their grabs; the
+// window's backing store stays at ratio 1.
 #ifndef MORVANE_TESTS_SUPPORT_DENSITYSCREENS_H
 #define MORVANE_TESTS_SUPPORT_DENSITYSCREENS_H
 
