@@ -155,8 +155,8 @@ void Widget::paintEvent(QPaintEvent*)
 
     // Only the buffer's own area can be copied; whatever the widget has
     // grown beyond it shows the board background. The whole buffer, the
-    // usual case, goes by the plain copy, which at a ratio above 1 is
-    // markedly faster than the one of a source rectangle.
+    // usual case, goes by the plain copy, which at some ratios (1.5) is
+    // faster than the one of a source rectangle.
     QPainter screen(this);
     const int copyWidth = qMin(boardWidth, bufferSize.width());
     const int copyHeight = qMin(boardHeight, bufferSize.height());
