@@ -385,8 +385,12 @@ int main(int argc, char** argv)
     at.blitView->setGeometry(0, viewTop, windowWidth, viewHeight);
     at.blitWindow->show();
     app.processEvents();
-    if (at.view->devicePixelRatio() != at.ratio || at.window->backingStore() == nullptr
-        || at.window->backingStore()->paintDevice()->devicePixelRatio() != at.ratio) {
+    // The frames go into the window's backing store, which must hold device
+    // pixels at the same ratio.
+    QBackingStore* store = at.window->backingStore();
+    const QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (at.view->devicePixelRatio() != at.ratio || !device
+        || device->devicePixelRatio() != at.ratio) {
         std::fprintf(stderr, "frame: the view or its backing store is not at ratio %g\n", at.ratio);
         return 1;
     }
