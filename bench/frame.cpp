@@ -463,28 +463,26 @@ int main(int argc, char** argv)
     figures::Directions vsBare;
     figures::Directions vsBlit;
     figures::Directions vsBlitView;
-    const Setting* const setting = &at;
     for (int k = 0; k < 4; ++k) {
         rounds.group();
         vsBare.ours[k] = vsBlit.ours[k] = vsBlitView.ours[k]
-            = rounds.add([setting, k](long n) { ours(n, *setting, k); });
-        vsBare.floor[k] = rounds.add([setting, k](long n) { bare(n, *setting, k); });
-        vsBlit.floor[k] = rounds.add([setting, k](long n) { blit(n, *setting, k); });
-        vsBlitView.floor[k] = rounds.add([setting, k](long n) { blitRepainted(n, *setting, k); });
+            = rounds.add([&at, k](long n) { ours(n, at, k); });
+        vsBare.floor[k] = rounds.add([&at, k](long n) { bare(n, at, k); });
+        vsBlit.floor[k] = rounds.add([&at, k](long n) { blit(n, at, k); });
+        vsBlitView.floor[k] = rounds.add([&at, k](long n) { blitRepainted(n, at, k); });
     }
     rounds.group();
-    const int oursPlaying = rounds.add([setting](long n) { oursInPlay(n, *setting); });
-    const int blitPlaying = rounds.add([setting](long n) { blitInPlay(n, *setting); });
+    const int oursPlaying = rounds.add([&at](long n) { oursInPlay(n, at); });
+    const int blitPlaying = rounds.add([&at](long n) { blitInPlay(n, at); });
     rounds.run();
 
     const int steps = 1000;
-    const auto oursStep = [setting](int i) {
+    const auto oursStep = [&at](int i) {
         QKeyEvent press(QEvent::KeyPress, keys[i % 4], Qt::NoModifier);
         positions::load(boards[i % positionCount]);
-        QCoreApplication::sendEvent(setting->view, &press);
+        QCoreApplication::sendEvent(at.view, &press);
     };
-    const auto floorStep
-        = [setting](int i) { setting->floor->paint(after[i % 4][i % positionCount].cells); };
+    const auto floorStep = [&at](int i) { at.floor->paint(after[i % 4][i % positionCount].cells); };
     const std::uint64_t oursMade = allocationsPerRun(oursStep, steps);
     const std::uint64_t floorMade = allocationsPerRun(floorStep, steps);
 
