@@ -3,13 +3,15 @@
 // keyPressEvent, the turn, and the synchronous repaint of the view in its
 // main-window place (offscreen platform, chosen by bench/run.sh), at the
 // device pixel ratio of the screen it runs on, 1 or 2, against two floors
-// painting the same picture into a buffer of that ratio and copying it to a
-// window-sized image: bare QPainter calls (the fill, 16 rounded rectangles,
-// the numbers) with every colour, font, string and position worked out
-// beforehand, and the blit floor, 16 drawPixmap calls of opaque tiles drawn
-// before the timing into a buffer that holds the background between them.
-// For comparison, the blit floor also paints in a widget of its own through
-// the same synchronous repaint as ours, which shows what Qt's repaint adds to
+// that paint the same picture into a buffer of that ratio and copy it to the
+// screen: bare QPainter calls (the fill, 16 rounded rectangles, the numbers)
+// with every colour, font, string and position worked out beforehand, and the
+// blit floor, 16 drawPixmap calls of opaque tiles drawn before the timing
+// into a buffer that holds the background between them. A widget program
+// gets its pixels to the screen only through a paint event, so each floor
+// copies its buffer in the paint event of a widget of its own in the view's
+// place, repainted as ours is. For comparison, the blit floor also copies into
+// a plain image of the window's size, which shows what Qt's repaint adds to
 // any widget's frame. The pictures are checked to be the same before anything
 // is timed.
 //
@@ -78,7 +80,7 @@ struct Floor
     Face faces[12]; // 0, then 2^1 to 2^11
     QPixmap tiles[12]; // the blit floor's, drawn as the bare floor draws them
     QPixmap buffer;
-    QImage screen;
+    QImage image; // of the window's size, for the copy that reaches no screen
 
     explicit Floor(qreal r)
         : ratio(r)
@@ -86,11 +88,11 @@ struct Floor
         , medium(QStringLiteral("Sans"), -1, QFont::Bold)
         , small(QStringLiteral("Sans"), -1, QFont::Bold)
         , buffer(qCeil(windowWidth * r), qCeil(viewHeight * r))
-        , screen(qCeil(windowWidth * r), qCeil(windowHeight * r), QImage::Format_RGB32)
+        , image(qCeil(windowWidth * r), qCeil(windowHeight * r), QImage::Format_RGB32)
     {
         buffer.setDevicePixelRatio(r);
         buffer.fill(QColor(0xFFBBADA0));
-        screen.setDevicePixelRatio(r);
+        image.setDevicePixelRatio(r);
         large.setPixelSize(20);
         medium.setPixelSize(18);
         small.setPixelSize(16);
@@ -149,19 +151,11 @@ struct Floor
         const int left = 10 + windowWidth / 32;
         for (int i = 0; i < 16; ++i)
             drawFace(p, exponent(cells[i]), (i % 4) * 53 + left, (i / 4) * 53 + 4);
-        p.end();
-        copy();
     }
 
     // The tiles cover their cells and the gaps between them keep the
     // background that the buffer was filled with.
     void blit(const int* cells)
-    {
-        blitTiles(cells);
-        copy();
-    }
-
-    void blitTiles(const int* cells)
     {
         QPainter p(&buffer);
         const int left = 10 + windowWidth / 32;
@@ -169,24 +163,34 @@ struct Floor
             p.drawPixmap((i % 4) * 53 + left, (i / 4) * 53 + 4, tiles[exponent(cells[i])]);
     }
 
-    void copy()
+    void copyToImage()
     {
-        QPainter s(&screen);
+        QPainter s(&image);
         s.drawPixmap(0, viewTop, buffer);
     }
 };
 
-// The blit floor put on the screen as the board view is: the same tiles and
-// buffer, copied in the paint event of a widget in the view's place.
-class BlitView : public QWidget
+// A floor on the screen: it paints the board into the floor's buffer and
+// copies the buffer in its paint event, in the view's place in a window of
+// the main window's size.
+class FloorView : public QWidget
 {
 public:
-    BlitView(Floor* f, QWidget* parent)
-        : QWidget(parent)
+    enum Kind { Bare, Blit };
+
+    FloorView(Floor* f, Kind k, QWidget* window)
+        : QWidget(window)
         , floor(f)
+        , kind(k)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    void show(const int* board)
+    {
+        cells = board;
+        repaint(0, 0, windowWidth, viewHeight);
     }
 
     const int* cells = nullptr; // none before the first board
@@ -194,27 +198,40 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (cells)
-            floor->blitTiles(cells);
+        if (cells && kind == Bare)
+            floor->paint(cells);
+        else if (cells)
+            floor->blit(cells);
         QPainter screen(this);
         screen.drawPixmap(0, 0, floor->buffer);
     }
 
 private:
     Floor* floor;
+    Kind kind;
 };
 
-// At the screen's ratio: the window, its board view, the floors and the blit
-// floor's own window.
+// At the screen's ratio: the board view, the floors' buffer and their
+// widgets, each in a window of its own.
 struct Setting
 {
     qreal ratio = 1;
-    QWidget* window = nullptr;
     Widget* view = nullptr;
     Floor* floor = nullptr;
-    QWidget* blitWindow = nullptr;
-    BlitView* blitView = nullptr;
+    FloorView* bare = nullptr;
+    FloorView* blit = nullptr;
 };
+
+// A window of the main window's size, shown, with the widget in the view's
+// place.
+template <typename W> W* inWindow(W* view)
+{
+    QWidget* window = view->parentWidget();
+    window->setFixedSize(windowWidth, windowHeight);
+    view->setGeometry(0, viewTop, windowWidth, viewHeight);
+    window->show();
+    return view;
+}
 
 // --- The cases ----------------------------------------------------------------
 
@@ -233,25 +250,22 @@ std::vector<positions::Position> after[4];
 
 void bare(long iterations, const Setting& at, int k)
 {
-    for (long i = 0; i < iterations; ++i) {
-        at.floor->paint(after[k][i % positionCount].cells);
-        figures::keep(at.floor->screen.constBits());
-    }
+    for (long i = 0; i < iterations; ++i)
+        at.bare->show(after[k][i % positionCount].cells);
 }
 
 void blit(long iterations, const Setting& at, int k)
 {
-    for (long i = 0; i < iterations; ++i) {
-        at.floor->blit(after[k][i % positionCount].cells);
-        figures::keep(at.floor->screen.constBits());
-    }
+    for (long i = 0; i < iterations; ++i)
+        at.blit->show(after[k][i % positionCount].cells);
 }
 
-void blitRepainted(long iterations, const Setting& at, int k)
+void blitToImage(long iterations, const Setting& at, int k)
 {
     for (long i = 0; i < iterations; ++i) {
-        at.blitView->cells = after[k][i % positionCount].cells;
-        at.blitView->repaint(0, 0, windowWidth, viewHeight);
+        at.floor->blit(after[k][i % positionCount].cells);
+        at.floor->copyToImage();
+        figures::keep(at.floor->image.constBits());
     }
 }
 
@@ -322,8 +336,7 @@ void blitInPlay(long iterations, const Setting& at)
     while (done < iterations) {
         for (const Stretch& s : play) {
             for (const positions::Position& shown : s.shown) {
-                at.floor->blit(shown.cells);
-                figures::keep(at.floor->screen.constBits());
+                at.blit->show(shown.cells);
                 if (++done == iterations)
                     return;
             }
@@ -358,7 +371,7 @@ template <typename Step> std::uint64_t allocationsPerRun(Step step, int steps)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    figures::Rounds rounds(argc, argv, 201, 0.01);
+    figures::Rounds rounds(argc, argv, 201, 9, 0.01);
 
     // Figures at ratio 2 are named with the suffix, so that the two runs'
     // lines can stand in one list.
@@ -373,26 +386,23 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string suffix = at.ratio == 2 ? ".dpr2" : "";
-    at.window = new QWidget;
-    at.window->setFixedSize(windowWidth, windowHeight);
-    at.view = new Widget(at.window);
-    at.view->setGeometry(0, viewTop, windowWidth, viewHeight);
-    at.window->show();
+    at.view = inWindow(new Widget(new QWidget));
     at.floor = new Floor(at.ratio);
-    at.blitWindow = new QWidget;
-    at.blitWindow->setFixedSize(windowWidth, windowHeight);
-    at.blitView = new BlitView(at.floor, at.blitWindow);
-    at.blitView->setGeometry(0, viewTop, windowWidth, viewHeight);
-    at.blitWindow->show();
+    at.bare = inWindow(new FloorView(at.floor, FloorView::Bare, new QWidget));
+    at.blit = inWindow(new FloorView(at.floor, FloorView::Blit, new QWidget));
     app.processEvents();
-    // The frames go into the window's backing store, which must hold device
+    // The frames go into the windows' backing stores, which must hold device
     // pixels at the same ratio.
-    QBackingStore* store = at.window->backingStore();
-    const QPaintDevice* device = store ? store->paintDevice() : nullptr;
-    if (at.view->devicePixelRatio() != at.ratio || !device
-        || device->devicePixelRatio() != at.ratio) {
-        std::fprintf(stderr, "frame: the view or its backing store is not at ratio %g\n", at.ratio);
-        return 1;
+    for (const QWidget* view : { static_cast<QWidget*>(at.view), static_cast<QWidget*>(at.bare),
+             static_cast<QWidget*>(at.blit) }) {
+        QBackingStore* store = view->window()->backingStore();
+        const QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (view->devicePixelRatio() != at.ratio || !device
+            || device->devicePixelRatio() != at.ratio) {
+            std::fprintf(
+                stderr, "frame: a view or its backing store is not at ratio %g\n", at.ratio);
+            return 1;
+        }
     }
 
     // Frames of play: boards on which the game goes on after each of the
@@ -427,16 +437,20 @@ int main(int argc, char** argv)
         }
     }
 
-    // Same picture: a few boards, after each key, from every floor.
+    // Same picture: a few boards, after each key, from every floor, as
+    // painted by its widget and as copied into the image.
     for (int k = 0; k < 4; ++k) {
         for (int i = 0; i < positionCount; i += 37) {
             positions::load(after[k][i]);
-            at.floor->paint(after[k][i].cells);
-            const long n = differingPixels(at.view, at.floor->buffer);
+            at.bare->cells = after[k][i].cells;
+            const long n = differingPixels(at.view, at.bare->grab());
+            at.blit->cells = after[k][i].cells;
+            const long m = differingPixels(at.view, at.blit->grab());
             at.floor->blit(after[k][i].cells);
-            const long m = differingPixels(at.view, at.floor->buffer);
-            at.blitView->cells = after[k][i].cells;
-            const long w = differingPixels(at.view, at.blitView->grab());
+            at.floor->copyToImage();
+            const QImage copied = at.floor->image.copy(
+                0, qCeil(viewTop * at.ratio), at.floor->buffer.width(), at.floor->buffer.height());
+            const long w = differingPixels(at.view, QPixmap::fromImage(copied));
             if (n != 0 || m != 0 || w != 0) {
                 std::fprintf(stderr,
                     "frame: at ratio %g the floors' pictures differ in %ld, %ld and %ld "
@@ -454,22 +468,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "frame: the view did not replay the game\n");
         return 1;
     }
-    at.floor->blit(board);
-    if (differingPixels(at.view, at.floor->buffer) != 0) {
+    at.blit->cells = board;
+    if (differingPixels(at.view, at.blit->grab()) != 0) {
         std::fprintf(stderr, "frame: at ratio %g the frames of play differ\n", at.ratio);
         return 1;
     }
 
     figures::Directions vsBare;
     figures::Directions vsBlit;
-    figures::Directions vsBlitView;
+    figures::Directions vsImage;
     for (int k = 0; k < 4; ++k) {
         rounds.group();
-        vsBare.ours[k] = vsBlit.ours[k] = vsBlitView.ours[k]
+        vsBare.ours[k] = vsBlit.ours[k] = vsImage.ours[k]
             = rounds.add([&at, k](long n) { ours(n, at, k); });
         vsBare.floor[k] = rounds.add([&at, k](long n) { bare(n, at, k); });
         vsBlit.floor[k] = rounds.add([&at, k](long n) { blit(n, at, k); });
-        vsBlitView.floor[k] = rounds.add([&at, k](long n) { blitRepainted(n, at, k); });
+        vsImage.floor[k] = rounds.add([&at, k](long n) { blitToImage(n, at, k); });
     }
     rounds.group();
     const int oursPlaying = rounds.add([&at](long n) { oursInPlay(n, at); });
@@ -482,7 +496,7 @@ int main(int argc, char** argv)
         positions::load(boards[i % positionCount]);
         QCoreApplication::sendEvent(at.view, &press);
     };
-    const auto floorStep = [&at](int i) { at.floor->paint(after[i % 4][i % positionCount].cells); };
+    const auto floorStep = [&at](int i) { at.bare->show(after[i % 4][i % positionCount].cells); };
     const std::uint64_t oursMade = allocationsPerRun(oursStep, steps);
     const std::uint64_t floorMade = allocationsPerRun(floorStep, steps);
 
@@ -493,10 +507,10 @@ int main(int argc, char** argv)
         = figures::directions(rounds, "frame" + suffix, vsBare, keyNames, 1e6, "us");
     const double ratioBlit
         = figures::directions(rounds, "frame.blit" + suffix, vsBlit, keyNames, 1e6, "us", false);
-    figures::directions(
-        rounds, "frame.blit.repaint" + suffix, vsBlitView, keyNames, 1e6, "us", false);
-    std::printf("# the blit floor repainted in a widget, against the blit floor\n");
-    figures::ratio("frame.repaint" + suffix, rounds.ratio(vsBlitView.floor, vsBlit.floor, 4));
+    std::printf("# against the blit floor copying into a plain image, not to the screen; and "
+                "the blit floor on the screen against the same in the image\n");
+    figures::directions(rounds, "frame.blit.image" + suffix, vsImage, keyNames, 1e6, "us", false);
+    figures::ratio("frame.repaint" + suffix, rounds.ratio(vsBlit.floor, vsImage.floor, 4));
     std::printf("# frames of play: each key on the board the previous frame showed, "
                 "against the blit floor painting the same frames\n");
     figures::value("frame.play" + suffix, rounds.time(oursPlaying) * 1e6, "us");
@@ -511,8 +525,9 @@ int main(int argc, char** argv)
     figures::goal("ratio frame" + suffix + " <= 0.3", ratioBare <= 0.3);
     figures::goal("ratio frame.blit" + suffix + " <= 1.25", ratioBlit <= 1.25);
 
-    delete at.window;
-    delete at.blitWindow;
+    delete at.view->window();
+    delete at.bare->window();
+    delete at.blit->window();
     delete at.floor;
     return 0;
 }

@@ -305,7 +305,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    figures::Rounds rounds(argc, argv, 201, 0.01);
+    figures::Rounds rounds(argc, argv, 201, 9, 0.01);
     figures::Directions cases;
     for (int d = 0; d < 4; ++d) {
         rounds.group();
