@@ -5,8 +5,8 @@
 # the same run); "# goal ..." lines say which goals were met.
 #   bench/run.sh BUILD-DIR        (make bench runs it on build/bench)
 # Arguments after the build directory go to the turn and frame programs
-# (--rounds=N, --min-time=SECONDS); MORVANE_BENCH_STARTS sets how many pairs
-# of starts are timed.
+# (--rounds=N, --processes=N, --min-time=SECONDS); MORVANE_BENCH_STARTS sets
+# how many pairs of starts are timed.
 set -eu
 build=$(realpath "${1:-build/bench}")
 [ $# -gt 0 ] && shift
