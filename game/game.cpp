@@ -185,17 +185,29 @@ int* mergeLine(const int* packed)
 
 void rotateBoard(int degrees)
 {
+    // One clockwise quarter turn for every 90 degrees while more than 89 are
+    // left; four turns give the board back, so the remaining ones are made in
+    // a single pass: the same board as turning one quarter at a time.
+    if (degrees <= 89)
+        return;
+    const int turns = ((degrees - 90) / 90 + 1) % 4;
+    if (turns == 0)
+        return;
+    // Row r after one turn is column r of the board read bottom up; after
+    // two, row 3 - r read backwards; after three, column 3 - r read top down.
     int turned[16];
-    while (degrees > 89) {
-        // Row r of the turned board is column r of the board read bottom up.
-        for (int r = 0; r < 4; ++r) {
-            for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            if (turns == 1)
                 turned[r * 4 + c] = cell(3 - c, r);
+            else if (turns == 2)
+                turned[r * 4 + c] = cell(3 - r, 3 - c);
+            else
+                turned[r * 4 + c] = cell(c, 3 - r);
         }
-        for (int i = 0; i < 16; ++i)
-            board[i] = turned[i];
-        degrees -= 90;
     }
+    for (int i = 0; i < 16; ++i)
+        board[i] = turned[i];
 }
 
 void moveLeft()

@@ -262,6 +262,9 @@ void TestGame::rotateBoard_data()
     QTest::newRow("180") << 180 << half;
     QTest::newRow("270") << 270 << threeQuarters;
     QTest::newRow("360") << 360 << start;
+    QTest::newRow("450 is five turns") << 450 << quarter;
+    QTest::newRow("630 is seven turns") << 630 << threeQuarters;
+    QTest::newRow("largest int, 23860929 turns") << INT_MAX << quarter;
     QTest::newRow("89") << 89 << start;
     QTest::newRow("0") << 0 << start;
     QTest::newRow("-90") << -90 << start;
