@@ -187,7 +187,7 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
-    void show(const int* board)
+    void showBoard(const int* board)
     {
         cells = board;
         repaint(0, 0, windowWidth, viewHeight);
@@ -251,13 +251,13 @@ std::vector<positions::Position> after[4];
 void bare(long iterations, const Setting& at, int k)
 {
     for (long i = 0; i < iterations; ++i)
-        at.bare->show(after[k][i % positionCount].cells);
+        at.bare->showBoard(after[k][i % positionCount].cells);
 }
 
 void blit(long iterations, const Setting& at, int k)
 {
     for (long i = 0; i < iterations; ++i)
-        at.blit->show(after[k][i % positionCount].cells);
+        at.blit->showBoard(after[k][i % positionCount].cells);
 }
 
 void blitToImage(long iterations, const Setting& at, int k)
@@ -336,7 +336,7 @@ void blitInPlay(long iterations, const Setting& at)
     while (done < iterations) {
         for (const Stretch& s : play) {
             for (const positions::Position& shown : s.shown) {
-                at.blit->show(shown.cells);
+                at.blit->showBoard(shown.cells);
                 if (++done == iterations)
                     return;
             }
@@ -496,7 +496,8 @@ int main(int argc, char** argv)
         positions::load(boards[i % positionCount]);
         QCoreApplication::sendEvent(at.view, &press);
     };
-    const auto floorStep = [&at](int i) { at.bare->show(after[i % 4][i % positionCount].cells); };
+    const auto floorStep
+        = [&at](int i) { at.bare->showBoard(after[i % 4][i % positionCount].cells); };
     const std::uint64_t oursMade = allocationsPerRun(oursStep, steps);
     const std::uint64_t floorMade = allocationsPerRun(floorStep, steps);
 
