@@ -41,4 +41,4 @@ done
 [ -s "$runtime/display" ] || { echo "bench/run.sh: Xvfb did not start" >&2; exit 1; }
 echo "# start: process start to the main window's first painted frame, and peak memory, against a bare Qt program"
 env -u QT_QPA_PLATFORM DISPLAY=":$(cat "$runtime/display")" XDG_RUNTIME_DIR="$runtime" \
-    "$build/bench/bench_start" "$build/morvane" "$build/bench/bench_bare" "${MORVANE_BENCH_STARTS:-61}"
+    "$build/bench/bench_start" "$build/morvane" "$build/bench/bench_bare" "${MORVANE_BENCH_STARTS:-121}"

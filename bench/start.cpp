@@ -171,7 +171,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s OURS FLOOR [PAIRS]\n", argv[0]);
         return 2;
     }
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 61;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 121;
     Display* dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr) {
         std::fprintf(stderr, "start: cannot open the display\n");
