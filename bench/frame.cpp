@@ -345,10 +345,10 @@ void blitInPlay(long iterations, const Setting& at)
 }
 
 // The view's picture (its own paint, grabbed) against a floor's.
-long differingPixels(Widget* view, const QPixmap& floor)
+long differingPixels(Widget* view, const QImage& floor)
 {
     const QImage a = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage b = floor.toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage b = floor.convertToFormat(QImage::Format_RGB32);
     if (a.size() != b.size())
         return -1;
     long n = 0;
@@ -443,14 +443,14 @@ int main(int argc, char** argv)
         for (int i = 0; i < positionCount; i += 37) {
             positions::load(after[k][i]);
             at.bare->cells = after[k][i].cells;
-            const long n = differingPixels(at.view, at.bare->grab());
+            const long n = differingPixels(at.view, at.bare->grab().toImage());
             at.blit->cells = after[k][i].cells;
-            const long m = differingPixels(at.view, at.blit->grab());
+            const long m = differingPixels(at.view, at.blit->grab().toImage());
             at.floor->blit(after[k][i].cells);
             at.floor->copyToImage();
             const QImage copied = at.floor->image.copy(
                 0, qCeil(viewTop * at.ratio), at.floor->buffer.width(), at.floor->buffer.height());
-            const long w = differingPixels(at.view, QPixmap::fromImage(copied));
+            const long w = differingPixels(at.view, copied);
             if (n != 0 || m != 0 || w != 0) {
                 std::fprintf(stderr,
                     "frame: at ratio %g the floors' pictures differ in %ld, %ld and %ld "
@@ -469,7 +469,7 @@ int main(int argc, char** argv)
         return 1;
     }
     at.blit->cells = board;
-    if (differingPixels(at.view, at.blit->grab()) != 0) {
+    if (differingPixels(at.view, at.blit->grab().toImage()) != 0) {
         std::fprintf(stderr, "frame: at ratio %g the frames of play differ\n", at.ratio);
         return 1;
     }
