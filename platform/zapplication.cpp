@@ -13,7 +13,6 @@ ZApplication::ZApplication(int& argc, char** argv, Type)
     , click(new TouchClick(this))
     , mainWidgetShown(false)
     , framePainted(false)
-    , pointerSeen(false)
     , touchSound(true)
     , pressSeen(false)
     , lastPress(0)
@@ -33,17 +32,15 @@ void ZApplication::showMainWidget(QWidget* mainWidget)
 void ZApplication::enableTouchSound(bool on)
 {
     touchSound = on;
-    loadClickWhenWanted();
+    connectClickWhenWanted();
 }
 
-// Qt Multimedia, the sound server's client and their libraries take some
-// 4.7 MiB, so the click is read in only when a press can be near: from the
-// event loop, once the main window's first frame is out and a pointer is
-// over the program. A press that comes first still loads it (play()).
-void ZApplication::loadClickWhenWanted()
+// From the event loop once the main window's first frame is out; a press
+// that comes before that connects by itself (play()).
+void ZApplication::connectClickWhenWanted()
 {
-    if (framePainted && pointerSeen && touchSound && !click->loaded())
-        QTimer::singleShot(0, click, &TouchClick::load);
+    if (framePainted && touchSound && click->state() == TouchClick::Idle)
+        QTimer::singleShot(0, click, &TouchClick::connectToServer);
 }
 
 bool ZApplication::eventFilter(QObject* watched, QEvent* event)
@@ -53,17 +50,7 @@ bool ZApplication::eventFilter(QObject* watched, QEvent* event)
         // The first paint after the main window is shown.
         if (mainWidgetShown && !framePainted) {
             framePainted = true;
-            loadClickWhenWanted();
-        }
-        break;
-    case QEvent::Enter:
-    case QEvent::MouseMove:
-    case QEvent::TabletEnterProximity:
-        // From the window system: a pointer over one of our windows (the
-        // enter and move events that Qt makes for widgets are not).
-        if (!pointerSeen && event->spontaneous()) {
-            pointerSeen = true;
-            loadClickWhenWanted();
+            connectClickWhenWanted();
         }
         break;
     default:

@@ -6,7 +6,7 @@
 #   scripts/deps.sh run|test|bench|deb
 set -eu
 
-build="cmake ninja-build g++ make qt6-base-dev qt6-multimedia-dev fonts-dejavu-core"
+build="cmake ninja-build g++ make qt6-base-dev libpulse-dev fonts-dejavu-core"
 case "${1:-}" in
 run)
     pkgs="$build"

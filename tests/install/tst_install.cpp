@@ -84,9 +84,6 @@ void TestInstall::files_data()
     QTest::addColumn<QString>("contains");
     QTest::newRow("executable") << "bin/morvane"
                                 << "";
-    // Where the installed game looks for its touch click.
-    QTest::newRow("touch click module") << "lib/morvane/morvane_touchclick.so"
-                                        << "ELF";
     QTest::newRow("desktop entry") << "share/applications/morvane.desktop"
                                    << "[Desktop Entry]";
     QTest::newRow("AppStream") << "share/metainfo/morvane.metainfo.xml"
