@@ -6,7 +6,10 @@
 #   scripts/deps.sh run|test|bench|deb
 set -eu
 
-build="cmake ninja-build g++ make qt6-base-dev libpulse-dev fonts-dejavu-core"
+# libpulse-dev: the sound server client's headers (the library itself is
+# opened at run time). libxkbcommon-dev: Qt's CMake files look for it on
+# every configure.
+build="cmake ninja-build g++ make qt6-base-dev libpulse-dev libxkbcommon-dev fonts-dejavu-core"
 case "${1:-}" in
 run)
     pkgs="$build"
@@ -22,12 +25,14 @@ run)
 # is built by clang with its libFuzzer and sanitizer runtimes. The install
 # tests check the installed files with the desktop's validators. tst_run
 # tries make run's private VNC display (Xvnc, vncpasswd, xauth). python3
-# runs the script that makes the touch click, to check the sound in the tree.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3" ;;
+# runs the script that makes the touch click, to check the sound in the tree;
+# the click is heard through a private PulseAudio server (pulseaudio), its
+# null sink recorded by parec (pulseaudio-utils), and libpulse0 plays it.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 pulseaudio pulseaudio-utils libpulse0" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
 bench) pkgs="$build libx11-dev xvfb" ;;
 # The package build, and git to copy the tree for it.
-deb) pkgs="$build git dpkg-dev debhelper lintian" ;;
+deb) pkgs="$build build-essential git dpkg-dev debhelper lintian" ;;
 *)
     echo "usage: $0 run|test|bench|deb" >&2
     exit 2
