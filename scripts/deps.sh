@@ -30,7 +30,7 @@ run)
 # null sink recorded by parec (pulseaudio-utils), and libpulse0 plays it.
 test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 pulseaudio pulseaudio-utils libpulse0" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
-bench) pkgs="$build libx11-dev xvfb" ;;
+bench) pkgs="$build libx11-dev xvfb pulseaudio pulseaudio-utils" ;;
 # The package build, and git to copy the tree for it.
 deb) pkgs="$build build-essential git dpkg-dev debhelper lintian" ;;
 *)
