@@ -79,6 +79,19 @@ QByteArray environmentValue(qint64 pid, const QByteArray& name)
     return {};
 }
 
+// The process's file-creation mask, as /proc reports it.
+QByteArray umaskOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Umask:"))
+            return line.mid(6).trimmed();
+    }
+    return {};
+}
+
 // The local addresses that listen on the TCP port, as /proc/net lists them
 // (hexadecimal, in the kernel's byte order).
 QStringList listeners(int port)
@@ -191,6 +204,8 @@ private slots:
 
 void TestRun::twoRunsAtOnce()
 {
+    // The user's own umask, which the game must write its files with.
+    umask(022);
     auto first = std::make_unique<Run>();
     auto second = std::make_unique<Run>();
     QVERIFY2(first->start(), qPrintable(first->output));
@@ -202,6 +217,8 @@ void TestRun::twoRunsAtOnce()
     for (Run* run : { first.get(), second.get() }) {
         // The game runs on its own run's display.
         QCOMPARE(environmentValue(run->game, "DISPLAY"), ":" + QByteArray::number(run->display));
+        // With the user's umask, not the run's private one.
+        QCOMPARE(umaskOf(run->game), QByteArray("0022"));
 
         // The password file holds the printed password, and only this user
         // can read it or the directory it is in.
