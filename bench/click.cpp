@@ -15,8 +15,8 @@
 // long a play takes to come out of its sink:
 //   click.ready       connectToServer() to the click being on the server
 //   click.heard       play() to the click coming out of the null sink
-// Each case presses 40 times, 100 ms apart, from the first connection on;
-// "killed" kills the real server after the first 10.
+// Each case presses every 100 ms from the first connection on; "killed"
+// kills the real server after the first second.
 //   bench_click
 #include "soundserver.h"
 #include "touchclick.h"
@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,9 +76,9 @@ TimingApplication* app()
 }
 
 // Runs the event loop for ms milliseconds while a 1 ms timer notes the
-// longest gap between its runs; press (if any) is called every 100 ms, each
-// call timed.
-Costs runLoop(int ms, TouchClick* click, const std::function<void(int)>& afterPress = {})
+// longest gap between its runs; the click (if any) is played every 100 ms,
+// each call timed.
+Costs runLoop(int ms, TouchClick* click)
 {
     Costs costs;
     Clock::time_point last = Clock::now();
@@ -93,7 +92,6 @@ Costs runLoop(int ms, TouchClick* click, const std::function<void(int)>& afterPr
     });
     QTimer presses;
     presses.setInterval(100);
-    int count = 0;
     const auto timed = [&](auto call) {
         const Clock::time_point before = Clock::now();
         call();
@@ -103,8 +101,6 @@ Costs runLoop(int ms, TouchClick* click, const std::function<void(int)>& afterPr
         if (!click)
             return;
         timed([&] { click->play(); });
-        if (afterPress)
-            afterPress(++count);
     });
     probe.start();
     presses.start();
@@ -210,10 +206,13 @@ int main(int argc, char** argv)
         }
         qputenv("PULSE_SERVER", server.address().toLocal8Bit());
         TouchClick click;
-        print("killed", runLoop(4000, &click, [&](int presses) {
-            if (presses == 10)
-                server.kill();
-        }));
+        // The kill itself (and the wait for it) outside the timed loops.
+        const Costs before = runLoop(1000, &click);
+        server.kill();
+        const Costs after = runLoop(3000, &click);
+        print("killed",
+            { std::max(before.longestCall, after.longestCall),
+                std::max(before.longestStall, after.longestStall) });
     }
     return 0;
 }
