@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -185,6 +186,8 @@ private slots:
     void aboutBox();
     void filesThatAreNotWhatTheySeem_data();
     void filesThatAreNotWhatTheySeem();
+    void hugeAboutPictureUnderAMemoryLimit();
+    void saveUnderAFileSizeLimit();
     void middleSoftKeyResets();
     void exits_data();
     void exits();
@@ -648,6 +651,62 @@ void TestEndToEnd::filesThatAreNotWhatTheySeem()
     }
     // Still playing.
     QCOMPARE(program.title(), titleFor(0));
+}
+
+void TestEndToEnd::hugeAboutPictureUnderAMemoryLimit()
+{
+    // A 3 GiB file (a hole, taking no room on the disk) as the About
+    // picture, and a program that may not take 1 GiB in one piece: the
+    // sanitizers' stand-in for a limit on its address space, which their own
+    // reserved memory would exceed from the start. Reading the file whole
+    // would end the program; the box comes with the system icon.
+    program.kill();
+    QString options = qEnvironmentVariable("ASAN_OPTIONS");
+    options += QString(options.isEmpty() ? "" : ":") + "max_allocation_size_mb=1024";
+    QVERIFY2(program.start({ "ASAN_OPTIONS=" + options }), "the program did not come up");
+    QFile picture(program.directory() + "/ezx_dia_50x50.png");
+    QVERIFY(picture.open(QIODevice::WriteOnly) && picture.resize(qint64(3) << 30));
+    picture.close();
+
+    QVERIFY2(program.choose(Program::About), "no main menu");
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.shown, "no About box: the program hangs or ended");
+    QVERIFY2(box.text.startsWith("About Morvane"), qPrintable(box.text));
+    QVERIFY(program.running());
+    QCOMPARE(program.title(), titleFor(0));
+}
+
+void TestEndToEnd::saveUnderAFileSizeLimit()
+{
+    // The running game given a file-size limit below one saved game: the
+    // save fails with its message, the game goes on, and save.dat is still
+    // the previous game, which loads.
+    const SaveFile previous = game("2 4 . . / . 8 . . / . . 16 . / . . . 32", 124);
+    QVERIFY(program.writeFile("save.dat", previous.bytes()));
+    // The touch click's sound connection made first: the sound library
+    // cannot make its shared memory under the limit, and says so on stderr.
+    QVERIFY(program.openMainMenu().has_value());
+    program.keyToFocus({ "Escape" });
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+    QProcess prlimit;
+    prlimit.start("prlimit", { "--pid", QString::number(program.pid()), "--fsize=40:40" });
+    QVERIFY(prlimit.waitForFinished(10000));
+    QCOMPARE(prlimit.exitCode(), 0);
+    program.key({ "Left", "Up" });
+
+    QVERIFY2(program.choose(Program::Save), "no main menu");
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.shown, "no message box: the game ended");
+    QVERIFY2(box.text.startsWith("Save Error!"), qPrintable(box.text));
+    QVERIFY(program.running());
+    QCOMPARE(program.readFile("save.dat").toHex(), previous.bytes().toHex());
+    // No temporary file left beside it.
+    QStringList left
+        = QDir(program.directory()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.removeAll("morvane");
+    left.removeAll("morvane_touchclick.so");
+    QCOMPARE(left, QStringList({ "save.dat" }));
+    QVERIFY2(loadGame(previous), qPrintable(failure));
 }
 
 void TestEndToEnd::middleSoftKeyResets()
