@@ -594,8 +594,12 @@ void TestEndToEnd::filesThatAreNotWhatTheySeem_data()
         << "device save.dat" << int(Program::Load) << "Load Error!";
     QTest::newRow("About picture a FIFO")
         << "fifo ezx_dia_50x50.png" << int(Program::About) << "About Morvane";
+    // A screenshot never replaces what stands under its name: it takes the
+    // next free one, and says which.
     QTest::newRow("screenshot names taken by links")
-        << "links *.png" << int(Program::Screenshot) << "Error!";
+        << "links *.png" << int(Program::Screenshot) << "Saved!";
+    QTest::newRow("screenshot names taken by files")
+        << "files *.png" << int(Program::Screenshot) << "Saved!";
 }
 
 void TestEndToEnd::filesThatAreNotWhatTheySeem()
@@ -612,23 +616,25 @@ void TestEndToEnd::filesThatAreNotWhatTheySeem()
     if (plant.startsWith("fifo")) {
         planted << dir + "/" + name;
         QCOMPARE(::mkfifo(QFile::encodeName(planted[0]).constData(), 0600), 0);
-    } else if (plant.startsWith("link")) {
+    } else if (plant.startsWith("link") && name == "save.dat") {
         QString fifo = elsewhere + "/fifo";
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        if (name == "save.dat") {
-            planted << dir + "/save.dat";
-            QVERIFY(QFile::link(fifo, planted[0]));
-        } else {
-            // Under every name a screenshot may take in the next seconds, a
-            // link to a file that must stay as it is.
-            const qint64 now = QDateTime::currentSecsSinceEpoch();
-            for (qint64 t = now; t < now + 20; ++t) {
-                const QString target = QStringLiteral("%1/%2").arg(elsewhere).arg(t);
-                QFile file(target);
-                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
-                planted << QStringLiteral("%1/%2.png").arg(dir).arg(t);
+        planted << dir + "/save.dat";
+        QVERIFY(QFile::link(fifo, planted[0]));
+    } else if (name == "*.png") {
+        // Under every name a screenshot may take in the next seconds, a
+        // file that must stay as it is, or a link to one.
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (qint64 t = now; t < now + 20; ++t) {
+            const QString target = plant.startsWith("link")
+                ? QStringLiteral("%1/%2").arg(elsewhere).arg(t)
+                : QStringLiteral("%1/%2.png").arg(dir).arg(t);
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
+            file.close();
+            planted << QStringLiteral("%1/%2.png").arg(dir).arg(t);
+            if (plant.startsWith("link"))
                 QVERIFY(QFile::link(target, planted.last()));
-            }
         }
     } else {
         planted << dir + "/" + name;
@@ -642,12 +648,32 @@ void TestEndToEnd::filesThatAreNotWhatTheySeem()
     QVERIFY(program.running());
     for (const QString& path : planted) {
         const QFileInfo info(path);
-        QVERIFY2(info.isSymLink() || !info.isFile(), qPrintable(path));
+        if (plant.startsWith("files")) {
+            QFile file(path);
+            QVERIFY(!info.isSymLink() && file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("keep"));
+        } else {
+            QVERIFY2(info.isSymLink() || !info.isFile(), qPrintable(path));
+        }
     }
     for (const QString& entry : QDir(elsewhere).entryList(QDir::Files)) {
         QFile file(elsewhere + "/" + entry);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("keep"));
+    }
+    if (name == "*.png") {
+        // The shot under the first free name after the time's, a picture,
+        // and that name in the box.
+        const QRegularExpressionMatch shot
+            = QRegularExpression(" / (\\d+)-2\\.png$").match(box.text.simplified());
+        QVERIFY2(shot.hasMatch(), qPrintable(box.text));
+        const QString path = dir + "/" + shot.captured(1) + "-2.png";
+        QVERIFY(planted.contains(dir + "/" + shot.captured(1) + ".png"));
+        QVERIFY2(box.text.simplified().contains(QString(path).replace("/", " / ").simplified()),
+            qPrintable(box.text));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(!QImage(path, "PNG").isNull());
+        QCOMPARE(program.files("*.png").size(), planted.size() + 1);
     }
     // Still playing.
     QCOMPARE(program.title(), titleFor(0));
