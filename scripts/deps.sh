@@ -28,7 +28,8 @@ run)
 # runs the script that makes the touch click, to check the sound in the tree;
 # the click is heard through a private PulseAudio server (pulseaudio), its
 # null sink recorded by parec (pulseaudio-utils), and libpulse0 plays it.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 pulseaudio pulseaudio-utils libpulse0" ;;
+# strace slows down a save's calls on its file, for a kill to fall amid them.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
 bench) pkgs="$build libx11-dev xvfb pulseaudio pulseaudio-utils" ;;
 # The package build, and git to copy the tree for it.
