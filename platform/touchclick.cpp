@@ -46,6 +46,14 @@ template <typename F> bool find(void* library, const char* name, F* function)
 const Pulse* pulse()
 {
     static const Pulse* const table = []() -> const Pulse* {
+        // The game has no console: the library's own diagnostics (a shared
+        // memory pool it cannot make, a server that breaks the protocol) go
+        // to the system log, unless the user has chosen where with one of its
+        // variables.
+        const bool logAsked = qEnvironmentVariableIsSet("PULSE_LOG_SYSLOG")
+            || qEnvironmentVariableIsSet("PULSE_LOG_JOURNAL");
+        if (!logAsked)
+            qputenv("PULSE_LOG_SYSLOG", "1");
         void* library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return nullptr;

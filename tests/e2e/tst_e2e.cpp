@@ -709,8 +709,8 @@ void TestEndToEnd::saveUnderAFileSizeLimit()
     // the previous game, which loads.
     const SaveFile previous = game("2 4 . . / . 8 . . / . . 16 . / . . . 32", 124);
     QVERIFY(program.writeFile("save.dat", previous.bytes()));
-    // The touch click's sound connection made first: the sound library
-    // cannot make its shared memory under the limit, and says so on stderr.
+    // The touch click's sound connection tried first: the sound library
+    // cannot make its shared memory under the limit.
     QVERIFY(program.openMainMenu().has_value());
     program.keyToFocus({ "Escape" });
     QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
