@@ -13,6 +13,7 @@ ZApplication::ZApplication(int& argc, char** argv, Type)
     , click(new TouchClick(this))
     , mainWidgetShown(false)
     , framePainted(false)
+    , pointerSeen(false)
     , touchSound(true)
     , pressSeen(false)
     , lastPress(0)
@@ -35,11 +36,13 @@ void ZApplication::enableTouchSound(bool on)
     connectClickWhenWanted();
 }
 
-// From the event loop once the main window's first frame is out; a press
-// that comes before that connects by itself (play()).
+// The sound library and its own libraries weigh on the memory, so the click
+// connects only when a press can be near: from the event loop, once the
+// main window's first frame is out and a pointer is over the program. A
+// press that comes first connects by itself (play()).
 void ZApplication::connectClickWhenWanted()
 {
-    if (framePainted && touchSound && click->state() == TouchClick::Idle)
+    if (framePainted && pointerSeen && touchSound && click->state() == TouchClick::Idle)
         QTimer::singleShot(0, click, &TouchClick::connectToServer);
 }
 
@@ -50,6 +53,16 @@ bool ZApplication::eventFilter(QObject* watched, QEvent* event)
         // The first paint after the main window is shown.
         if (mainWidgetShown && !framePainted) {
             framePainted = true;
+            connectClickWhenWanted();
+        }
+        break;
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::TabletEnterProximity:
+        // From the window system: a pointer over one of our windows (the
+        // enter and move events that Qt makes for widgets are not).
+        if (!pointerSeen && event->spontaneous()) {
+            pointerSeen = true;
             connectClickWhenWanted();
         }
         break;

@@ -886,16 +886,25 @@ void TestEndToEnd::screenReaderReadsTheBoard()
 
 void TestEndToEnd::playsWithoutAnAudioDevice()
 {
-    // No sound server to be found, whatever the machine has.
+    // No sound server to be found, whatever the machine has; the pointer
+    // away in the screen's far corner, off where the window comes up.
     program.kill();
+    Program::pointAt(QPoint(639, 479));
     QVERIFY(program.start({ "PULSE_SERVER=unix:/nonexistent/pulse/native" }));
-    // The sound server's client is looked for once the window is up, before
-    // any press; keys play as ever.
-    QVERIFY(Program::waitFor([&] {
+    const auto clickLoaded = [&] {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libpulse.so.0");
-    }));
+    };
+    // Played from the keyboard alone, the program never loads the sound
+    // library...
     program.key({ "Left", "Up" });
+    program.sync();
+    QTest::qWait(300);
+    QVERIFY(!clickLoaded());
+    // ...which is loaded once the pointer comes over the window, before the
+    // first press.
+    Program::pointAt(program.boardRect().center());
+    QVERIFY(Program::waitFor(clickLoaded));
     // Taps and menu choices, each with its touch click asked for.
     QVERIFY2(loadGame(game(". . . . / 2 . . 2 / . . . . / . . . .")), qPrintable(failure));
     program.tapBoard(QPoint(10, 129));

@@ -6,7 +6,9 @@
 #include "touchclick.h"
 #include "zapplication.h"
 
+#include <QCursor>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,10 +68,18 @@ void TestZApplication::initTestCase()
     QSignalSpy tries(click, &TouchClick::stateChanged);
     CountsPresses top;
     top.setGeometry(0, 0, 100, 100);
+    // (a window that appears under the pointer has it over it)
+    QCursor::setPos(top.screen()->geometry().bottomRight());
     app()->showMainWidget(&top);
     QCOMPARE(click->state(), TouchClick::Idle);
     QVERIFY(QTest::qWaitForWindowExposed(&top));
-    // ...but right after it, before any press; this one has no server.
+    // ...nor after it, while no pointer has come: keys alone never need it.
+    QTest::keyClick(&top, Qt::Key_Left);
+    QTest::qWait(100);
+    QCOMPARE(click->state(), TouchClick::Idle);
+    // A pointer over the window: before any press, the click connects; this
+    // one has no server.
+    QTest::mouseMove(top.windowHandle(), QPoint(20, 20));
     QTRY_COMPARE(click->state(), TouchClick::Failed);
     QCOMPARE(tries.first().first().value<TouchClick::State>(), TouchClick::Connecting);
     QCOMPARE(top.presses, 0);
