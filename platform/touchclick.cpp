@@ -160,11 +160,14 @@ void TouchClick::contextChanged(pa_context* context, void* self)
     case PA_CONTEXT_READY: {
         pa_sample_spec format {};
         click->pcm = samplesOf(waveFile(), &format);
-        click->upload
-            = click->pcm.isEmpty() ? nullptr : pa->streamNew(context, sampleName, &format, nullptr);
-        if (!click->upload
-            || (pa->streamSetStateCallback(click->upload, &TouchClick::streamChanged, click),
-                pa->streamConnectUpload(click->upload, size_t(click->pcm.size())) < 0))
+        if (!click->pcm.isEmpty())
+            click->upload = pa->streamNew(context, sampleName, &format, nullptr);
+        if (!click->upload) {
+            click->giveUp();
+            break;
+        }
+        pa->streamSetStateCallback(click->upload, &TouchClick::streamChanged, click);
+        if (pa->streamConnectUpload(click->upload, size_t(click->pcm.size())) < 0)
             click->giveUp();
         break;
     }

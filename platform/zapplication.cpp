@@ -21,7 +21,12 @@ ZApplication::ZApplication(int& argc, char** argv, Type)
     installEventFilter(this);
 }
 
-ZApplication::~ZApplication() = default;
+// The click lets its connection go while the event loop it runs in is
+// still there.
+ZApplication::~ZApplication()
+{
+    delete click;
+}
 
 void ZApplication::showMainWidget(QWidget* mainWidget)
 {
