@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The reporting helpers: the box that createMessageBox hands out, the system
 // icons by name, and appDirectory for the ways a program can be started.
+#include "emulator.h"
 #include "messagebox.h"
 #include "resiconreader.h"
 #include "zmessagebox.h"
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,11 @@ namespace {
 // working directory cwd, and returns what it printed.
 QString probeAppDirectory(const QByteArray& argv0, const QByteArray& cwd)
 {
+    const QByteArrayList exec = builtProgramExecArgs(APPDIR_PROBE, argv0);
+    std::vector<char*> args;
+    for (qsizetype i = 1; i < exec.size(); ++i)
+        args.push_back(const_cast<char*>(exec[i].constData()));
+    args.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0)
         return "pipe failed";
@@ -29,8 +37,7 @@ QString probeAppDirectory(const QByteArray& argv0, const QByteArray& cwd)
         close(out[1]);
         if (chdir(cwd.constData()) != 0)
             _exit(126);
-        char* const args[] = { const_cast<char*>(argv0.constData()), nullptr };
-        execv(APPDIR_PROBE, args);
+        execv(exec.first().constData(), args.data());
         _exit(127);
     }
     close(out[1]);

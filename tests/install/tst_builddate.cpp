@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The build date that the About box shows: written by the build in the
 // compiler's __DATE__ form, from SOURCE_DATE_EPOCH when that is set.
+#include "emulator.h"
+
 #include <QDate>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -57,6 +59,7 @@ void TestBuildDate::fromSourceDateEpoch_data()
 
 void TestBuildDate::fromSourceDateEpoch()
 {
+    MORVANE_SKIP_UNLESS_CHILDREN_START();
     QFETCH(QString, epoch);
     QFETCH(QByteArray, date);
     const QByteArray header = writeDate(epoch);
@@ -65,6 +68,7 @@ void TestBuildDate::fromSourceDateEpoch()
 
 void TestBuildDate::withoutSourceDateEpoch()
 {
+    MORVANE_SKIP_UNLESS_CHILDREN_START();
     // The build's own clock, in UTC as with SOURCE_DATE_EPOCH.
     const QDate before = QDateTime::currentDateTimeUtc().date();
     const QByteArray header = writeDate(QString());

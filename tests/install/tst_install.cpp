@@ -2,6 +2,8 @@
 // The game as cmake --install leaves it in a prefix: the files a desktop
 // needs, valid by the desktop's own validators, and the executable's two
 // options and its start without a display.
+#include "emulator.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -30,7 +32,7 @@ Run runWithoutDisplay(
         env.insert(pair.section('=', 0, 0), pair.section('=', 1));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(program, args);
+    startBuiltProgram(p, program, args);
     Run run;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -132,6 +134,7 @@ void TestInstall::icons()
 
 void TestInstall::desktopEntry()
 {
+    MORVANE_SKIP_UNLESS_CHILDREN_START();
     const QString path = prefix + "/share/applications/morvane.desktop";
     QProcess p;
     p.start("desktop-file-validate", { path });
@@ -149,6 +152,7 @@ void TestInstall::desktopEntry()
 
 void TestInstall::appStream()
 {
+    MORVANE_SKIP_UNLESS_CHILDREN_START();
     const QString path = prefix + "/share/metainfo/morvane.metainfo.xml";
     QProcess p;
     // The id is the plain name: the project has no domain to build a
@@ -197,6 +201,7 @@ void TestInstall::options_data()
 
 void TestInstall::options()
 {
+    MORVANE_SKIP_UNLESS_CHILDREN_START();
     QFETCH(QStringList, args);
     QFETCH(QString, pattern);
     QTemporaryDir dataHome;
@@ -224,6 +229,7 @@ void TestInstall::noDisplay_data()
 
 void TestInstall::noDisplay()
 {
+    MORVANE_SKIP_UNLESS_CHILDREN_START();
     QFETCH(QString, program);
     QFETCH(QStringList, args);
     const Run run = runWithoutDisplay(program == "installed" ? exe() : program, args);

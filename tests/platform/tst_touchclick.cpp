@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The touch click: our own short, soft sound, as made by its script, read by
 // Qt Multimedia, and asked to sound once per play.
+#include "emulator.h"
 #include "touchclick.h"
 
 #include <QCoreApplication>
@@ -94,6 +95,7 @@ void TestTouchClick::madeByItsScript()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath("click.wav");
+    MORVANE_SKIP_UNLESS_CHILDREN_START();
     QProcess script;
     script.start(QStringLiteral(MAKE_CLICK), { out });
     QVERIFY(script.waitForFinished(30000));

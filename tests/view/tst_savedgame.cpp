@@ -2,6 +2,7 @@
 // The saved game: its 84 bytes, and the save and load commands of the board
 // view with their message boxes and what they leave on disk.
 #include "boxcloser.h"
+#include "emulator.h"
 #include "fifoguard.h"
 #include "fileentry.h"
 #include "game.h"
@@ -512,7 +513,7 @@ ChildReport TestSavedGame::saveInChild(Restriction restriction)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
+    startBuiltProgram(child, QCoreApplication::applicationFilePath(),
         { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
         || child.exitCode() != 0)
@@ -554,6 +555,7 @@ void TestSavedGame::saveInChild_data()
 
 void TestSavedGame::saveInChild()
 {
+    MORVANE_SKIP_UNLESS_CHILDREN_START();
     QFETCH(Restriction, restriction);
     QFETCH(QByteArray, previous);
     QFETCH(bool, saved);

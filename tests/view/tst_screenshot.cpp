@@ -3,6 +3,7 @@
 // whole phone screen) as a PNG named by the time, and one box that says
 // where it went.
 #include "boxcloser.h"
+#include "emulator.h"
 #include "fifoguard.h"
 #include "fileentry.h"
 #include "messagebox.h"
@@ -310,6 +311,7 @@ void TestScreenshot::fileSizeLimitInChild()
 {
     // A full disk, as a file-size limit below one PNG in a child process
     // (this program, started again): an error, and no file, not a short one.
+    MORVANE_SKIP_UNLESS_CHILDREN_START();
     const QString dir = tempDir->path() + QStringLiteral("/shots");
     QVERIFY(QDir().mkdir(dir));
     QProcess child;
@@ -317,7 +319,8 @@ void TestScreenshot::fileSizeLimitInChild()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--shot-child"), dir });
+    startBuiltProgram(
+        child, QCoreApplication::applicationFilePath(), { QStringLiteral("--shot-child"), dir });
     QVERIFY(child.waitForFinished(120000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
