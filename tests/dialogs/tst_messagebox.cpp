@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The reporting helpers: the box that createMessageBox hands out, the system
 // icons by name, and appDirectory for the ways a program can be started.
-#include "emulator.h"
+#include "childprocess.h"
 #include "messagebox.h"
 #include "resiconreader.h"
 #include "zmessagebox.h"
@@ -11,47 +11,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 // Starts the probe as a shell would, with argv[0] exactly as given and the
 // working directory cwd, and returns what it printed.
 QString probeAppDirectory(const QByteArray& argv0, const QByteArray& cwd)
 {
-    const QByteArrayList exec = builtProgramExecArgs(APPDIR_PROBE, argv0);
-    std::vector<char*> args;
-    for (qsizetype i = 1; i < exec.size(); ++i)
-        args.push_back(const_cast<char*>(exec[i].constData()));
-    args.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(cwd.constData()) != 0)
-            _exit(126);
-        execv(exec.first().constData(), args.data());
-        _exit(127);
-    }
-    close(out[1]);
-    QByteArray printed;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0)
-        printed.append(buf, n);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return QString("probe failed with status %1").arg(status);
-    return QString::fromLocal8Bit(printed);
+    ChildOptions options;
+    options.argv0 = argv0;
+    options.workingDirectory = QFile::decodeName(cwd);
+    const ChildResult probe = runChild(Program::Built, APPDIR_PROBE, {}, options);
+    if (!probe.succeeded())
+        return QString("probe failed: %1 %2").arg(probe.error).arg(probe.exitCode);
+    return QString::fromLocal8Bit(probe.out);
 }
 
 } // namespace

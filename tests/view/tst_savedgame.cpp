@@ -2,7 +2,7 @@
 // The saved game: its 84 bytes, and the save and load commands of the board
 // view with their message boxes and what they leave on disk.
 #include "boxcloser.h"
-#include "emulator.h"
+#include "childprocess.h"
 #include "fifoguard.h"
 #include "fileentry.h"
 #include "game.h"
@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -508,17 +507,15 @@ void TestSavedGame::saveRefused()
 ChildReport TestSavedGame::saveInChild(Restriction restriction)
 {
     ChildReport report;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    startBuiltProgram(child, QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
-        || child.exitCode() != 0)
+    ChildOptions options;
+    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    options.forwardErrors = true;
+    options.timeoutMs = 120000;
+    const ChildResult child = runChild(Program::Built, QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) }, options);
+    if (!child.succeeded())
         return report;
-    const QByteArray out = child.readAllStandardOutput();
+    const QByteArray out = child.out;
     const QList<QByteArray> lines = out.split('\n');
     if (lines.size() < 3)
         return report;
@@ -555,7 +552,6 @@ void TestSavedGame::saveInChild_data()
 
 void TestSavedGame::saveInChild()
 {
-    MORVANE_SKIP_UNLESS_CHILDREN_START();
     QFETCH(Restriction, restriction);
     QFETCH(QByteArray, previous);
     QFETCH(bool, saved);

@@ -3,7 +3,7 @@
 // whole phone screen) as a PNG named by the time, and one box that says
 // where it went.
 #include "boxcloser.h"
-#include "emulator.h"
+#include "childprocess.h"
 #include "fifoguard.h"
 #include "fileentry.h"
 #include "messagebox.h"
@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -311,20 +310,19 @@ void TestScreenshot::fileSizeLimitInChild()
 {
     // A full disk, as a file-size limit below one PNG in a child process
     // (this program, started again): an error, and no file, not a short one.
-    MORVANE_SKIP_UNLESS_CHILDREN_START();
     const QString dir = tempDir->path() + QStringLiteral("/shots");
     QVERIFY(QDir().mkdir(dir));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    startBuiltProgram(
-        child, QCoreApplication::applicationFilePath(), { QStringLiteral("--shot-child"), dir });
-    QVERIFY(child.waitForFinished(120000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ChildOptions options;
+    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    options.forwardErrors = true;
+    options.timeoutMs = 120000;
+    const ChildResult child = runChild(Program::Built, QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--shot-child"), dir }, options);
+    QVERIFY2(child.error.isEmpty(), qPrintable(child.error));
+    QVERIFY(child.finished);
+    QVERIFY(child.exitedNormally);
+    QCOMPARE(child.exitCode, 0);
+    const QString out = QString::fromUtf8(child.out);
     QVERIFY2(out.startsWith(QStringLiteral("1 error\n")), qPrintable(out));
     QVERIFY2(out.contains(QStringLiteral("Error: Cannot Save Screenshot!")), qPrintable(out));
     QCOMPARE(entries(dir), QStringList());
