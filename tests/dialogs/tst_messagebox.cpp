@@ -20,7 +20,7 @@ QString probeAppDirectory(const QByteArray& argv0, const QByteArray& cwd)
     ChildOptions options;
     options.argv0 = argv0;
     options.workingDirectory = QFile::decodeName(cwd);
-    const ChildResult probe = runChild(Program::Built, APPDIR_PROBE, {}, options);
+    const ChildResult probe = runChild(ProgramKind::Built, APPDIR_PROBE, {}, options);
     if (!probe.succeeded())
         return QString("probe failed: %1 %2").arg(probe.error).arg(probe.exitCode);
     return QString::fromLocal8Bit(probe.out);

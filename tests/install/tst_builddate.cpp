@@ -30,7 +30,7 @@ QByteArray writeDate(const QString& epoch)
     if (!epoch.isNull())
         options.environment.insert("SOURCE_DATE_EPOCH", epoch);
     const ChildResult run = runChild(
-        Program::System, CMAKE_COMMAND, { "-DOUTPUT=" + out, "-P", BUILDDATE_SCRIPT }, options);
+        ProgramKind::System, CMAKE_COMMAND, { "-DOUTPUT=" + out, "-P", BUILDDATE_SCRIPT }, options);
     if (!run.succeeded())
         return QByteArray();
     QFile f(out);

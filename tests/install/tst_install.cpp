@@ -29,7 +29,7 @@ Run runWithoutDisplay(
         options.environment.remove(QString::fromLatin1(name));
     for (const QString& pair : extraEnvironment)
         options.environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    const ChildResult child = runChild(Program::Built, program, args, options);
+    const ChildResult child = runChild(ProgramKind::Built, program, args, options);
     Run run;
     if (!child.finished)
         return run;
@@ -129,7 +129,7 @@ void TestInstall::icons()
 void TestInstall::desktopEntry()
 {
     const QString path = prefix + "/share/applications/morvane.desktop";
-    const ChildResult p = runChild(Program::System, "desktop-file-validate", { path });
+    const ChildResult p = runChild(ProgramKind::System, "desktop-file-validate", { path });
     const QByteArray report = p.error.toLocal8Bit() + p.out + p.err;
     QVERIFY2(p.succeeded() && report.isEmpty(), report.constData());
 
@@ -145,7 +145,7 @@ void TestInstall::appStream()
     const QString path = prefix + "/share/metainfo/morvane.metainfo.xml";
     // The id is the plain name: the project has no domain to build a
     // reverse-DNS one from, which appstreamcli would otherwise warn about.
-    const ChildResult p = runChild(Program::System, "appstreamcli",
+    const ChildResult p = runChild(ProgramKind::System, "appstreamcli",
         { "validate", "--no-net", "--override=cid-desktopapp-is-not-rdns=info", path });
     const QByteArray report = p.error.toLocal8Bit() + p.out + p.err;
     QVERIFY2(p.succeeded(), report.constData());

@@ -97,7 +97,7 @@ void TestTouchClick::madeByItsScript()
     ChildOptions options;
     options.timeoutMs = 30000;
     const ChildResult script
-        = runChild(Program::System, QStringLiteral(MAKE_CLICK), { out }, options);
+        = runChild(ProgramKind::System, QStringLiteral(MAKE_CLICK), { out }, options);
     QVERIFY2(script.succeeded(), qPrintable(script.error + QString::fromLocal8Bit(script.err)));
     QFile made(out);
     QVERIFY(made.open(QIODevice::ReadOnly));

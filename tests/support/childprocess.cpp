@@ -33,18 +33,39 @@ std::vector<char*> pointers(QByteArrayList& strings)
     return p;
 }
 
+// The ELF header's e_machine, or 0 for a file that is no ELF.
+quint16 elfMachine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(20);
+    if (header.size() < 20
+        || !header.startsWith("\x7f"
+                              "ELF"))
+        return 0;
+    // Little-endian (EI_DATA 1) on every machine we build for.
+    return quint16(quint8(header[18]) | quint8(header[19]) << 8);
+}
+
 } // namespace
+
+bool builtForThisMachine(const QString& executable)
+{
+    const quint16 machine = elfMachine(executable);
+    return machine != 0 && machine == elfMachine(QStringLiteral("/proc/self/exe"));
+}
 
 // posix_spawn, not QProcess: Qt starts a child with clone() flags
 // (CLONE_PIDFD with CLONE_VFORK) that qemu-user refuses, the C library's
 // posix_spawn with flags it accepts.
 ChildResult runChild(
-    Program kind, const QString& program, const QStringList& args, const ChildOptions& options)
+    ProgramKind kind, const QString& program, const QStringList& args, const ChildOptions& options)
 {
     ChildResult result;
     const QByteArray path = QFile::encodeName(program);
     const QByteArray argv0 = options.argv0.isNull() ? path : options.argv0;
-    const QStringList emulator = kind == Program::Built ? testEmulator() : QStringList();
+    const QStringList emulator = kind == ProgramKind::Built ? testEmulator() : QStringList();
     QByteArrayList argv;
     QByteArray file;
     if (emulator.isEmpty()) {

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-enum class Program { System, Built };
+enum class ProgramKind { System, Built };
 
 struct ChildOptions
 {
@@ -43,7 +43,11 @@ struct ChildResult
 // The emulator's command line; empty when the tests run natively.
 QStringList testEmulator();
 
-ChildResult runChild(Program kind, const QString& program, const QStringList& args,
+// Whether the executable is built for the processor that this test program
+// runs on: the same ELF machine.
+bool builtForThisMachine(const QString& executable);
+
+ChildResult runChild(ProgramKind kind, const QString& program, const QStringList& args,
     const ChildOptions& options = ChildOptions());
 
 #endif

@@ -511,7 +511,7 @@ ChildReport TestSavedGame::saveInChild(Restriction restriction)
     options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     options.forwardErrors = true;
     options.timeoutMs = 120000;
-    const ChildResult child = runChild(Program::Built, QCoreApplication::applicationFilePath(),
+    const ChildResult child = runChild(ProgramKind::Built, QCoreApplication::applicationFilePath(),
         { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) }, options);
     if (!child.succeeded())
         return report;

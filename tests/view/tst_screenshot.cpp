@@ -316,7 +316,7 @@ void TestScreenshot::fileSizeLimitInChild()
     options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     options.forwardErrors = true;
     options.timeoutMs = 120000;
-    const ChildResult child = runChild(Program::Built, QCoreApplication::applicationFilePath(),
+    const ChildResult child = runChild(ProgramKind::Built, QCoreApplication::applicationFilePath(),
         { QStringLiteral("--shot-child"), dir }, options);
     QVERIFY2(child.error.isEmpty(), qPrintable(child.error));
     QVERIFY(child.finished);
