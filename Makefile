@@ -36,6 +36,7 @@ deb:
 	scripts/deb.sh $(ARCH)
 
 cross-test:
+	scripts/deps.sh test
 	scripts/deps.sh cross-test $(ARCH)
 	scripts/cross-test.sh $(ARCH)
 

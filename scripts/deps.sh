@@ -27,13 +27,16 @@ run)
 # tests check the installed files with the desktop's validators. tst_run
 # tries make run's private VNC display (Xvnc, vncpasswd, xauth). python3
 # runs the script that makes the touch click, to check the sound in the tree.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3" ;;
+# strace slows down a save's calls on its file, for a kill to fall amid them.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
 bench) pkgs="$build libx11-dev xvfb" ;;
 # The package build, and git to copy the tree for it.
 deb) pkgs="$build git dpkg-dev debhelper lintian" ;;
 # The test preset built for ARCH and run under qemu-user. The tests link
-# Xlib (tests/support) and the sanitizers' runtimes of the target.
+# Xlib (tests/support) and the sanitizers' runtimes of the target; the
+# programs they run on this machine come with "test" (make cross-test asks
+# for both).
 cross-test) pkgs="$build qemu-user" ;;
 *)
     echo "usage: $0 run|test|bench|deb [ARCH]|cross-test ARCH" >&2
