@@ -2,13 +2,13 @@
 // The touch click: our own short, soft sound, as made by its script, put on
 // a real sound server and heard from its sink at each play; and servers that
 // are missing, come late, fail or go away.
+#include "childprocess.h"
 #include "soundserver.h"
 #include "touchclick.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,10 +124,11 @@ void TestTouchClick::madeByItsScript()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath("click.wav");
-    QProcess script;
-    script.start(QStringLiteral(MAKE_CLICK), { out });
-    QVERIFY(script.waitForFinished(30000));
-    QCOMPARE(script.exitCode(), 0);
+    ChildOptions options;
+    options.timeoutMs = 30000;
+    const ChildResult script
+        = runChild(ProgramKind::System, QStringLiteral(MAKE_CLICK), { out }, options);
+    QVERIFY2(script.succeeded(), qPrintable(script.error + QString::fromLocal8Bit(script.err)));
     QFile made(out);
     QVERIFY(made.open(QIODevice::ReadOnly));
     QCOMPARE(made.readAll(), resourceBytes());

@@ -2,6 +2,8 @@
 // Sound servers for the touch click's tests (see soundserver.h).
 #include "soundserver.h"
 
+#include "childprocess.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -22,7 +24,9 @@ namespace testing {
 namespace {
 
 // Starts args with stdout on outFd (or the log file), stderr on the log
-// file, stdin on /dev/null; the child dies with this process.
+// file, stdin on /dev/null. A plain fork, unlike childprocess.h, so that the
+// child dies with this process: a sound server left behind by a crashed
+// test would run for ever.
 pid_t spawn(const QList<QByteArray>& args, const QByteArray& log, const QList<QByteArray>& env,
     int outFd = -1)
 {
@@ -276,7 +280,12 @@ QString FakeSoundServer::socketPath() const
 bool FakeSoundServer::start(QString* error)
 {
     static const char* const names[] = { "silent", "closing", "stalling" };
-    const QList<QByteArray> args { MORVANE_FAKEPULSE, names[mode], socketPath().toLocal8Bit() };
+    // A program of this build: through the emulator when the tests run
+    // under one.
+    QList<QByteArray> args;
+    for (const QString& word : testEmulator())
+        args << word.toLocal8Bit();
+    args << MORVANE_FAKEPULSE << names[mode] << socketPath().toLocal8Bit();
     pid = spawn(args, dir.filePath(QStringLiteral("fakepulse.log")).toLocal8Bit(), {});
     if (!dir.isValid() || pid < 0 || !waitForSocket(pid, socketPath())) {
         *error = QStringLiteral("fakepulse did not start: ") + logOf(dir, "fakepulse.log");
