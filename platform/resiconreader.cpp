@@ -2,6 +2,9 @@
 // The system icons, drawn rather than read from files (see resiconreader.h).
 #include "resiconreader.h"
 
+#include "softkeypictures.h"
+
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -10,7 +13,6 @@
 namespace {
 
 const int dialogSize = 48;
-const int softKeySize = 22;
 
 QPixmap blank(int size)
 {
@@ -71,37 +73,16 @@ QPixmap exclamation()
     return pm;
 }
 
-QPixmap menu()
+// A soft-key icon from the pixels built into the program.
+QPixmap builtIn(const char* name)
 {
-    QPixmap pm = blank(softKeySize);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xf2, 0xf2, 0xf2));
-    // A list: three bullets, each with its line of text.
-    for (int i = 0; i < 3; ++i) {
-        const qreal y = 4 + i * 6;
-        p.drawEllipse(QRectF(2, y, 3.5, 3.5));
-        p.drawRoundedRect(QRectF(8, y + 0.25, 12, 3), 1.5, 1.5);
+    for (int i = 0; i < softKeyPixelsCount; ++i) {
+        const SoftKeyPixels& p = softKeyPixels[i];
+        if (std::strcmp(name, p.name) == 0)
+            return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(p.pixels), p.width,
+                p.height, QImage::Format_ARGB32_Premultiplied));
     }
-    return pm;
-}
-
-QPixmap exitIcon()
-{
-    QPixmap pm = blank(softKeySize);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor light(0xf2, 0xf2, 0xf2);
-    // A door frame open on its right, and an arrow leaving through it.
-    p.setPen(QPen(light, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    const QPointF frame[4] = { { 11, 5 }, { 3, 5 }, { 3, 17 }, { 11, 17 } };
-    p.drawPolyline(frame, 4);
-    p.drawLine(QPointF(8, 11), QPointF(18, 11));
-    const QPointF head[3] = { { 14, 7 }, { 19, 11 }, { 14, 15 } };
-    p.drawPolyline(head, 3);
-    return pm;
+    return QPixmap();
 }
 
 } // namespace
@@ -118,9 +99,5 @@ QPixmap RES_ICON_Reader::getIcon(const char* name, bool)
         return error();
     if (std::strcmp(name, "Dialog_Exclamatory_Mark") == 0)
         return exclamation();
-    if (std::strcmp(name, "CST_Menu") == 0)
-        return menu();
-    if (std::strcmp(name, "CST_Exit") == 0)
-        return exitIcon();
-    return QPixmap();
+    return builtIn(name);
 }

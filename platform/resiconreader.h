@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The phone framework's system icon reader. The icons are drawn here rather
-// than read from the phone's icon set, so they need no files at run time.
+// than read from the phone's icon set, so they need no files at run time; the
+// soft keys' two, which every start shows, were drawn at build time
+// (softkeypictures.h).
 #ifndef MORVANE_PLATFORM_RESICONREADER_H
 #define MORVANE_PLATFORM_RESICONREADER_H
 

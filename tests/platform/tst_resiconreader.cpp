@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The system icons: each known name gives its own visible picture, any other
-// name a null pixmap.
+// name a null pixmap; the soft keys' built-in pixels are their drawings.
 #include "resiconreader.h"
+#include "softkeypictures.h"
 
 #include <QImage>
 #include <QTest>
@@ -33,6 +34,8 @@ private slots:
     void knownIcons_data();
     void knownIcons();
     void iconsDiffer();
+    void softKeysAsDrawn_data();
+    void softKeysAsDrawn();
     void unknownNames_data();
     void unknownNames();
 };
@@ -74,6 +77,34 @@ void TestResIconReader::iconsDiffer()
                 continue;
             QVERIFY2(reader.getIcon(a, true).toImage() != reader.getIcon(b, true).toImage(),
                 qPrintable(QString("%1 looks like %2").arg(a, b)));
+        }
+    }
+}
+
+void TestResIconReader::softKeysAsDrawn_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("menu") << QByteArray("CST_Menu");
+    QTest::newRow("exit") << QByteArray("CST_Exit");
+}
+
+// The pixels built into the program, drawn at build time, against the same
+// drawing made here: every pixel, in its antialiased edges too.
+void TestResIconReader::softKeysAsDrawn()
+{
+    QFETCH(QByteArray, name);
+    const QImage drawn = drawSoftKeyPicture(name.constData());
+    QCOMPARE(drawn.size(), QSize(22, 22));
+    QImage built = RES_ICON_Reader().getIcon(name.constData(), true).toImage();
+    QCOMPARE(built.format(), drawn.format());
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            QVERIFY2(built.pixel(x, y) == drawn.pixel(x, y),
+                qPrintable(QString("(%1, %2): %3 against %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(built.pixel(x, y), 8, 16, QChar(u'0'))
+                               .arg(drawn.pixel(x, y), 8, 16, QChar(u'0'))));
         }
     }
 }
