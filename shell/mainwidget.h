@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window: the title bar with the score, the board view as the
-// content, the soft keys and the menus, all assembled by the constructor.
+// content and the soft keys, assembled by the constructor, and the menus,
+// built when the menu key is first pressed.
 #ifndef MORVANE_SHELL_MAINWIDGET_H
 #define MORVANE_SHELL_MAINWIDGET_H
 
@@ -41,6 +42,8 @@ public slots:
     void soundOnOff();
 
 private:
+    void buildMenus();
+
     QLabel* titleLabel;
     Widget* boardView;
     QPopupMenu* mainMenu;
