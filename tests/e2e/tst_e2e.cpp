@@ -356,12 +356,9 @@ void TestEndToEnd::menuByKeyboard()
 
     // "Tiles" > "Rectangle": right opens the submenu, down picks the second.
     QVERIFY(program.openMainMenu().has_value());
-    QStringList keys;
-    for (int i = 0; i <= int(Program::Tiles); ++i)
-        keys << "Down";
-    program.keyToFocus(keys << "Right"
-                            << "Down"
-                            << "Return");
+    program.keyToFocus(Program::downsTo(Program::Tiles) << "Right"
+                                                        << "Down"
+                                                        << "Return");
     QVERIFY(Program::waitFor(
         [&] { return e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0); }));
 
