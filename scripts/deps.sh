@@ -15,6 +15,10 @@ run)
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         pkgs="$pkgs tigervnc-standalone-server tigervnc-tools xauth"
     fi
+    # On a Wayland desktop it runs natively, through Qt's Wayland plugin.
+    if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        pkgs="$pkgs qt6-wayland"
+    fi
     ;;
 # The end-to-end tests run the program on Xvfb, find its windows through
 # Xlib, drive it with xdotool and read it through the accessibility bus
@@ -23,7 +27,10 @@ run)
 # tests check the installed files with the desktop's validators. tst_run
 # tries make run's private VNC display (Xvnc, vncpasswd, xauth). python3
 # runs the script that makes the touch click, to check the sound in the tree.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3" ;;
+# The Wayland end-to-end tests run the program through Qt's Wayland plugin
+# (qt6-wayland) on a headless sway, type with wtype and take pictures with
+# grim.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 qt6-wayland sway wtype grim" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
 bench) pkgs="$build libx11-dev xvfb" ;;
 # The package build, and git to copy the tree for it.

@@ -6,6 +6,11 @@
 #include "display.h"
 #include "harness.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using e2e::Program;
@@ -48,6 +53,7 @@ private slots:
     void menuAndBoxesAboveTheWindow_data();
     void menuAndBoxesAboveTheWindow();
     void sessionEndsCleanly();
+    void withoutQtsWaylandPlugin();
 };
 
 void TestWayland::windowOnTheOutput()
@@ -130,6 +136,52 @@ void TestWayland::sessionEndsCleanly()
     // "Exit": status 0, no window left behind, nothing on the console.
     const QString failed = program.exitCleanly();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+// A Wayland display and no plugin for it, as on a Wayland-only session
+// without the package: the copy of the program finds Qt's platform plugins
+// through a qt.conf beside it, in a directory that has all but the Wayland
+// ones.
+void TestWayland::withoutQtsWaylandPlugin()
+{
+    QTemporaryDir dir(e2e::display::runtimeDirectory() + "/no-plugin-XXXXXX");
+    QVERIFY(dir.isValid());
+    const QString binary = qEnvironmentVariable("MORVANE_E2E_BINARY");
+    const QString copy = dir.filePath("morvane");
+    QVERIFY(QFile::copy(binary, copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::permissions(binary)));
+    const QString platforms = dir.filePath("plugins/platforms");
+    QVERIFY(QDir().mkpath(platforms));
+    const QDir installed(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    int kept = 0;
+    for (const QString& name : installed.entryList({ "*.so" }, QDir::Files)) {
+        if (!name.contains("wayland"))
+            kept += QFile::link(installed.filePath(name), platforms + "/" + name);
+    }
+    QVERIFY2(kept > 0, qPrintable(installed.path()));
+    QFile conf(dir.filePath("qt.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Paths]\nPlugins=" + QFile::encodeName(dir.filePath("plugins")) + "\n");
+    conf.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    QVERIFY(!env.contains("DISPLAY") && env.contains("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(copy, {});
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        QFAIL("the program came up without the plugin, or hangs");
+    }
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    // One line, naming the package.
+    QCOMPARE(p.readAllStandardError(),
+        QByteArray("morvane: this Wayland display needs Qt's Wayland platform plugin; install the "
+                   "package qt6-wayland\n"));
 }
 
 MORVANE_E2E_MAIN(TestWayland)

@@ -179,15 +179,21 @@ void TestInstall::manPage()
     QVERIFY(man.contains("\\-\\-help"));
     QVERIFY(man.contains("\\-\\-version"));
     QVERIFY(man.contains("$XDG_DATA_HOME/morvane"));
+    // The windowing systems, and the package that Wayland needs.
+    QVERIFY(man.contains("(X11)"));
+    QVERIFY(man.contains("natively, on Wayland"));
+    QVERIFY(man.contains(".BR qt6\\-wayland"));
 }
 
 void TestInstall::options_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("pattern"); // the whole of stdout
-    const QString usage = "^Usage: morvane \\[--help \\| --version\\]\\n.*Page Up.*"
-                          "The saved game \\(save\\.dat\\) and screenshots go to %1\\n"
-                          "\\(the per-user data directory of the installed game\\)\\.\\n$";
+    const QString usage
+        = "^Usage: morvane \\[--help \\| --version\\]\\n.*Page Up.*"
+          "It runs on X11 and on Wayland \\(with Qt's Wayland plugin, qt6-wayland\\)"
+          ".*The saved game \\(save\\.dat\\) and screenshots go to %1\\n"
+          "\\(the per-user data directory of the installed game\\)\\.\\n$";
     QTest::newRow("--help") << QStringList { "--help" } << usage;
     QTest::newRow("--help after others") << QStringList { "-x", "foo", "--help" } << usage;
     QTest::newRow("--version") << QStringList { "--version" } << "^morvane 1\\.0\\n$";

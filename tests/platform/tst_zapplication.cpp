@@ -3,10 +3,14 @@
 // loaded after the main window's first frame once a pointer comes, and the
 // main window shown.
 #include "touchclick.h"
+#include "utilcst.h"
+#include "zpushbutton.h"
 #include "zapplication.h"
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPointingDevice>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSoundEffect>
@@ -76,6 +80,7 @@ private slots:
     void pressThroughTheWindow();
     void releasesAndMovesGiveNoClick();
     void switchedOffAndOn();
+    void touchTapsClickOnce();
     void showMainWidget();
 };
 
@@ -193,6 +198,44 @@ void TestZApplication::switchedOffAndOn()
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(sounds.count, 1);
+}
+
+// A finger on a phone's touch screen: a touch event, which Qt turns into a
+// mouse press for the widgets that take no touches (a soft key, the board).
+// Each tap presses once and clicks once, not once for the touch and again
+// for the press made of it.
+void TestZApplication::touchTapsClickOnce()
+{
+    static QPointingDevice* const finger
+        = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    QWidget top;
+    top.resize(240, 320);
+    auto* board = new CountsPresses(&top);
+    board->setGeometry(0, 0, 240, 320 - UTIL_CST::barHeight);
+    auto* bar = new UTIL_CST(&top, "Reset", "CST_Menu", "CST_Exit");
+    bar->move(0, 320 - UTIL_CST::barHeight);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    SoundStarts sounds;
+    QSignalSpy reset(bar->getMidBtn(), &QPushButton::clicked);
+
+    const auto tap = [&](QWidget* w, QPoint at) {
+        QTest::touchEvent(&top, finger).press(0, w->mapTo(&top, at), &top);
+        QTest::touchEvent(&top, finger).release(0, w->mapTo(&top, at), &top);
+    };
+    tap(bar->getMidBtn(), bar->getMidBtn()->rect().center());
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(board->presses, 0);
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(sounds.count, 1);
+
+    tap(board, QPoint(120, 10));
+    tap(board, QPoint(10, 120));
+    QCOMPARE(board->presses, 2);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(clicks.count(), 3);
+    QCOMPARE(sounds.count, 3);
 }
 
 void TestZApplication::showMainWidget()
