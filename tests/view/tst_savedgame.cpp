@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The saved game: its 84 bytes, and the save and load commands of the board
-// view with their message boxes and what they leave on disk.
+// The save and load commands of the board view, with their message boxes and
+// what they leave on disk (the file's bytes are tests/storage's).
+#include "atomicsave.h"
 #include "boxcloser.h"
 #include "fifoguard.h"
 #include "fileentry.h"
 #include "game.h"
 #include "gamestate.h"
-#include "messagebox.h"
 #include "phonescreen.h"
 #include "regularfile.h"
+#include "restrictions.h"
 #include "savedgameformat.h"
+#include "savedsample.h"
 #include "widget.h"
 
 #include <QDir>
@@ -21,13 +23,16 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
-#include <grp.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,25 +41,6 @@ using namespace testing;
 
 namespace {
 
-// A hand-made file, one field per group as the format lays them out: saved
-// on 2021-09-18 (Julian Day 2459476) at 13:14:15.678, a board holding values
-// that are no tiles (1000, -1, 4096), score 260, both flags set.
-const char sampleHex[] = "00258754 02d72afe"
-                         "00000002 00000004 00000000 00000008"
-                         "00000010 00000000 00000000 000003e8"
-                         "00000800 00000000 00000000 00000000"
-                         "ffffffff 00000000 00001000 00000002"
-                         "00000104"
-                         "00000001 00000001";
-
-QByteArray sampleBytes()
-{
-    return QByteArray::fromHex(sampleHex);
-}
-
-const QDateTime sampleSavedAt(QDate(2021, 9, 18), QTime(13, 14, 15, 678));
-const QList<int> sampleCells = { 2, 4, 0, 8, 16, 0, 0, 1000, 2048, 0, 0, 0, -1, 0, 4096, 2 };
-
 // The sample with other flags.
 QByteArray sampleWithFlags(int won, int over)
 {
@@ -62,32 +48,6 @@ QByteArray sampleWithFlags(int won, int over)
     qToBigEndian<qint32>(won, bytes.data() + 76);
     qToBigEndian<qint32>(over, bytes.data() + 80);
     return bytes;
-}
-
-// The sample's game state with the given flags.
-QList<int> sampleState(int won, int over)
-{
-    return sampleCells + QList<int> { 260, won, over };
-}
-
-SavedGame sampleGame()
-{
-    SavedGame game;
-    game.savedAt = sampleSavedAt;
-    for (int i = 0; i < 16; ++i)
-        game.cells[i] = sampleCells[i];
-    game.score = 260;
-    game.gameWon = 1;
-    game.gameOver = 1;
-    return game;
-}
-
-// A game state as one list: the 16 cells, score, won, over.
-QList<int> savedGameState(const SavedGame& game)
-{
-    QList<int> state(game.cells, game.cells + 16);
-    state << game.score << game.gameWon << game.gameOver;
-    return state;
 }
 
 // The game core's state now, and set.
@@ -108,26 +68,6 @@ QByteArray stateBytes(const QList<int>& state)
     for (int i = 0; i < state.size(); ++i)
         qToBigEndian<qint32>(state[i], bytes.data() + 4 * i);
     return bytes;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 const QString savedPrefix = QStringLiteral("<h3>Game Saved!</h3><br>State on:\n");
@@ -170,22 +110,21 @@ bool unwritableDirectory(Restriction r)
         || r == Restriction::UnwritableDirectorySyncFails;
 }
 
-int failingSync(int)
+// Whether the first 84 bytes of the file are the whole of one of the games:
+// the sample, or playedState or otherState with any date.
+bool holdsAWholeGame(const QByteArray& bytes)
 {
-    errno = EIO;
-    return -1;
+    if (bytes.size() < 84)
+        return false;
+    const QByteArray state = bytes.mid(8, 76);
+    return bytes.left(84) == sampleBytes() || state == stateBytes(playedState)
+        || state == stateBytes(otherState);
 }
 
-// Gives up root, whose writes no permission bits stop; a test run by an
-// ordinary user is limited by them already.
-bool dropPrivileges()
+mode_t kindOf(const QByteArray& path)
 {
-    if (geteuid() != 0)
-        return true;
-    const gid_t nogroup = 65534;
-    const uid_t nobody = 65534;
-    return setgroups(0, nullptr) == 0 && setgid(nogroup) == 0 && setuid(nobody) == 0
-        && geteuid() == nobody;
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
 } // namespace
@@ -201,14 +140,6 @@ private slots:
     void init();
     void cleanup();
 
-    // The bytes.
-    void encodeLaysOutTheFields();
-    void decodeHandMadeFile();
-    void decodeLength_data();
-    void decodeLength();
-    void decodeArbitraryBytes();
-
-    // The commands.
     void saveThenLoadRestores();
     void savedFileHoldsTheFields();
     void loadHandMadeFile_data();
@@ -223,6 +154,9 @@ private slots:
     void notARegularFile_data();
     void notARegularFile();
     void loadReadsOnlyTheGame();
+    void killedDuringTheInPlaceSave();
+    void namesSwappedDuringSavesAndLoads_data();
+    void namesSwappedDuringSavesAndLoads();
 
 private:
     QString savePath() const { return appDir + QStringLiteral("/save.dat"); }
@@ -256,81 +190,6 @@ void TestSavedGame::cleanup()
     if (QFileInfo::exists(appDir))
         QFile::setPermissions(appDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     tempDir.reset();
-}
-
-void TestSavedGame::encodeLaysOutTheFields()
-{
-    const QByteArray bytes = encodeSavedGame(sampleGame());
-    QCOMPARE(bytes.size(), savedGameSize);
-    QCOMPARE(bytes.toHex(' '), sampleBytes().toHex(' '));
-    QCOMPARE(bytes.mid(72, 4), QByteArray::fromHex("00000104"));
-}
-
-void TestSavedGame::decodeHandMadeFile()
-{
-    SavedGame game;
-    QVERIFY(decodeSavedGame(sampleBytes(), game));
-    QCOMPARE(game.savedAt, sampleSavedAt);
-    QCOMPARE(savedGameState(game), sampleState(1, 1));
-}
-
-void TestSavedGame::decodeLength_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<bool>("accepted");
-
-    const QByteArray sample = sampleBytes();
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("one byte") << sample.left(1) << false;
-    QTest::newRow("83 bytes") << sample.left(83) << false;
-    QTest::newRow("84 bytes") << sample << true;
-    QTest::newRow("one byte more") << sample + '\x7f' << true;
-    QTest::newRow("another game after it") << sample + QByteArray(84, '\xff') << true;
-}
-
-void TestSavedGame::decodeLength()
-{
-    QFETCH(QByteArray, data);
-    QFETCH(bool, accepted);
-
-    // A refused decode must leave every field as it was.
-    SavedGame game;
-    game.savedAt = QDateTime(QDate(2000, 1, 1), QTime(1, 2, 3));
-    for (int i = 0; i < 16; ++i)
-        game.cells[i] = 100 + i;
-    game.score = 77;
-    game.gameWon = 5;
-    game.gameOver = 6;
-    const SavedGame before = game;
-
-    QCOMPARE(decodeSavedGame(data, game), accepted);
-    if (accepted) {
-        QCOMPARE(game.savedAt, sampleSavedAt);
-        QCOMPARE(savedGameState(game), sampleState(1, 1));
-    } else {
-        QCOMPARE(game.savedAt, before.savedAt);
-        QCOMPARE(savedGameState(game), savedGameState(before));
-    }
-}
-
-void TestSavedGame::decodeArbitraryBytes()
-{
-    // Any 84 bytes are a game: the cells and flags come back exactly as they
-    // stand, whatever the date and time fields hold.
-    QList<QByteArray> inputs
-        = { QByteArray(84, '\0'), QByteArray(84, '\xff'), QByteArray(84, '\x80') };
-    QRandomGenerator random(20260920);
-    for (int n = 0; n < 200; ++n) {
-        QByteArray bytes(84, '\0');
-        for (char& b : bytes)
-            b = char(random.bounded(256));
-        inputs << bytes;
-    }
-    for (const QByteArray& bytes : inputs) {
-        SavedGame game;
-        QVERIFY(decodeSavedGame(bytes, game));
-        QCOMPARE(encodeSavedGame(game).mid(8).toHex(), bytes.mid(8).toHex());
-    }
 }
 
 void TestSavedGame::saveThenLoadRestores()
@@ -508,12 +367,8 @@ ChildReport TestSavedGame::saveInChild(Restriction restriction)
 {
     ChildReport report;
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
+    startChildProgram(
+        child, { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
         || child.exitCode() != 0)
         return report;
@@ -547,6 +402,13 @@ void TestSavedGame::saveInChild_data()
     // the limit lets through, are written back.
     QTest::newRow("unwritable directory, file size limit hit midway")
         << Restriction::UnwritableDirectoryFileSizeLimit << sample.left(30) << false;
+    // The write stops at the limit, never cutting the file first: the 40
+    // bytes it overwrote are put back, and the whole previous game stays.
+    QTest::newRow("unwritable directory, file size limit below the previous game")
+        << Restriction::UnwritableDirectoryFileSizeLimit << sample << false;
+    // Written over the start, then cut to one game.
+    QTest::newRow("unwritable directory, writable save.dat longer than a game")
+        << Restriction::UnwritableDirectoryWritableFile << sample + QByteArray(16, '\x7f') << true;
     // Written in place, then the sync fails: the previous game is written back.
     QTest::newRow("unwritable directory, sync fails")
         << Restriction::UnwritableDirectorySyncFails << sample << false;
@@ -714,6 +576,163 @@ void TestSavedGame::loadReadsOnlyTheGame()
     QCOMPARE(bytes.size(), 84 + (1 << 20));
 }
 
+void TestSavedGame::killedDuringTheInPlaceSave()
+{
+    // A child that saves in place again and again (a directory it may not
+    // write, a save.dat it may), its calls on the file slowed down by strace,
+    // killed at a moment chosen at random: save.dat holds a whole game every time,
+    // the previous one or one of the two it saves.
+    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+        | QFile::ReadOther | QFile::WriteOther;
+    QVERIFY(QFile::setPermissions(tempDir->path(), rwx | rx));
+    QRandomGenerator random(20261221);
+    int newGames = 0;
+    for (int round = 0; round < 30; ++round) {
+        QFile::setPermissions(appDir, rwx | rx);
+        QVERIFY(writeFile(savePath(), sampleBytes()));
+        QVERIFY(QFile::setPermissions(savePath(), rw));
+        QVERIFY(QFile::setPermissions(appDir, QFile::ReadOwner | QFile::ExeOwner | rx));
+
+        QProcess child;
+        startChildProgram(child, { QStringLiteral("--kill-child"), appDir });
+        QVERIFY(child.waitForStarted());
+        while (!child.canReadLine())
+            QVERIFY2(child.waitForReadyRead(60000), "the child did not come up");
+        const qint64 pid = child.readLine().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+
+        // Every call on save.dat waits 20 ms before it runs.
+        QProcess strace;
+        strace.setStandardOutputFile(QProcess::nullDevice());
+        strace.setStandardErrorFile(QProcess::nullDevice());
+        strace.start(QStringLiteral("strace"),
+            { QStringLiteral("-qq"), QStringLiteral("-p"), QString::number(pid),
+                QStringLiteral("-P"), savePath(), QStringLiteral("-e"),
+                QStringLiteral("inject=all:delay_enter=20000") });
+        QVERIFY2(strace.waitForStarted(), "no strace");
+        const auto traced = [pid] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly))
+                return false;
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("TracerPid:"))
+                    return line.mid(10).trimmed() != "0";
+            }
+            return false;
+        };
+        QVERIFY2(QTest::qWaitFor(traced, 20000), "strace did not attach");
+
+        child.write("go\n");
+        QVERIFY(child.waitForBytesWritten());
+        QTest::qSleep(int(random.bounded(1000)));
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(strace.waitForFinished(60000));
+
+        const QByteArray bytes = readFile(savePath());
+        QVERIFY2(holdsAWholeGame(bytes),
+            qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString(bytes.toHex(' ')))));
+        QCOMPARE(bytes.size(), 84);
+        newGames += bytes != sampleBytes();
+        QCOMPARE(entries(appDir), QStringList { QStringLiteral("save.dat") });
+    }
+    // The kills fell while the child was saving, not only before.
+    QVERIFY(newGames > 0);
+}
+
+void TestSavedGame::namesSwappedDuringSavesAndLoads_data()
+{
+    QTest::addColumn<bool>("writableDirectory");
+
+    // The directory belongs to another user, who swaps save.dat with a FIFO
+    // beside it: the player's saves write in place.
+    QTest::newRow("unwritable directory, save.dat swapped with a FIFO") << false;
+    // The player may write the directory: the saves go through a temporary
+    // file, and save.dat is swapped with a link to a FIFO elsewhere.
+    QTest::newRow("writable directory, save.dat swapped with a link to a FIFO") << true;
+}
+
+void TestSavedGame::namesSwappedDuringSavesAndLoads()
+{
+    QFETCH(bool, writableDirectory);
+
+    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto w = QFile::WriteGroup | QFile::WriteOther;
+    const QByteArray saved = QFile::encodeName(savePath());
+    const QByteArray other = QFile::encodeName(appDir + QStringLiteral("/other"));
+    const QByteArray fifo = QFile::encodeName(tempDir->path() + QStringLiteral("/fifo"));
+    QVERIFY(QFile::setPermissions(tempDir->path(), rwx | rx));
+    QVERIFY(writeFile(savePath(), sampleBytes()));
+    QVERIFY(QFile::setPermissions(savePath(), QFile::ReadOwner | QFile::WriteOwner | rx | w));
+    if (writableDirectory) {
+        QCOMPARE(::mkfifo(fifo.constData(), 0666), 0);
+        QCOMPARE(::symlink(fifo.constData(), other.constData()), 0);
+        QVERIFY(QFile::setPermissions(appDir, rwx | rx | w));
+    } else {
+        QCOMPARE(::mkfifo(other.constData(), 0666), 0);
+        QCOMPARE(::chmod(other.constData(), 0666), 0);
+        QVERIFY(QFile::setPermissions(appDir, rwx | rx));
+    }
+    const mode_t otherKind = kindOf(other);
+
+    // The other user's swapping, as fast as it goes, until the child is done.
+    std::atomic<bool> stop { false };
+    std::atomic<int> swaps { 0 };
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::renameat2(
+                    AT_FDCWD, saved.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE)
+                == 0)
+                ++swaps;
+            // A pause after every 63 swaps, with the names one way round,
+            // then the other, for a command to get through whole.
+            if (swaps % 63 == 0)
+                ::usleep(5000);
+        }
+    });
+    QProcess child;
+    startChildProgram(child, { QStringLiteral("--race-child"), appDir });
+    const bool finished = child.waitForFinished(120000);
+    if (!finished) {
+        // Waiting on the FIFO: killed, as nothing else would end the wait.
+        child.kill();
+        child.waitForFinished();
+    }
+    stop = true;
+    swapper.join();
+    QVERIFY2(finished, "a save or a load waited on the FIFO");
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(swaps > 0);
+
+    // Each command answered with one box of its own; the saves and loads
+    // that found the game did their work.
+    const QList<QByteArray> counts = child.readAllStandardOutput().trimmed().split(' ');
+    QCOMPARE(counts.size(), 5);
+    const int rounds = counts[0].toInt();
+    const int savedBoxes = counts[1].toInt();
+    const int saveErrors = counts[2].toInt();
+    const int loadedBoxes = counts[3].toInt();
+    const int loadErrors = counts[4].toInt();
+    QCOMPARE(savedBoxes + saveErrors, rounds);
+    QCOMPARE(loadedBoxes + loadErrors, rounds);
+    QVERIFY2(savedBoxes > 0 && loadedBoxes > 0, counts.join(' ').constData());
+
+    // Nothing but a regular file was replaced: the FIFO (and the link to
+    // it) is under one of the two names, a whole game under the other, and
+    // nothing is left beside them.
+    QCOMPARE(kindOf(fifo), writableDirectory ? mode_t(S_IFIFO) : mode_t(0));
+    const QList<mode_t> kinds = { kindOf(saved), kindOf(other) };
+    QVERIFY(kinds.contains(otherKind));
+    QVERIFY(kinds.contains(mode_t(S_IFREG)));
+    const QString regular = kinds[0] == S_IFREG ? savePath() : QFile::decodeName(other);
+    QVERIFY(holdsAWholeGame(readFile(regular)));
+    QCOMPARE(
+        entries(appDir), (QStringList { QStringLiteral("other"), QStringLiteral("save.dat") }));
+}
+
 // The child of saveInChild: the board view on the phone's screen, one save of
 // playedState under the restriction, and what its box showed on stdout.
 int runSaveChild(const QString& dir, Restriction restriction)
@@ -748,10 +767,62 @@ int runSaveChild(const QString& dir, Restriction restriction)
     _exit(0);
 }
 
+// The child of killedDuringTheInPlaceSave: saves in place, alternating two
+// games, from the line "go" on stdin until it is killed.
+int runKillChild(const QString& dir)
+{
+    ChildProgram program(dir);
+    Widget* view = program.screen.view;
+    if (!dropPrivileges())
+        return 2;
+    std::printf("%d\n", int(getpid()));
+    std::fflush(stdout);
+    char line[8];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 2;
+    for (int i = 0;; ++i) {
+        setGameState(i % 2 == 0 ? playedState : otherState);
+        closingBoxes([view] { view->save(); });
+    }
+}
+
+// The child of namesSwappedDuringSavesAndLoads: saves and loads, one after
+// the other, and prints the number of rounds, then how many boxes said the
+// game was saved, a save error, loaded, a load error.
+int runRaceChild(const QString& dir)
+{
+    ChildProgram program(dir);
+    Widget* view = program.screen.view;
+    if (!dropPrivileges())
+        return 2;
+    const int rounds = 100;
+    int counts[4] = {};
+    for (int i = 0; i < rounds; ++i) {
+        setGameState(playedState);
+        const BoxReport saved = closingBoxes([view] { view->save(); });
+        if (saved.boxes == 1 && saved.text.startsWith(savedPrefix))
+            ++counts[0];
+        else if (saved.boxes == 1 && saved.text == saveError)
+            ++counts[1];
+        const BoxReport loaded = closingBoxes([view] { view->load(); });
+        if (loaded.boxes == 1 && loaded.text.startsWith(loadedPrefix))
+            ++counts[2];
+        else if (loaded.boxes == 1 && loaded.text == loadError)
+            ++counts[3];
+    }
+    std::printf("%d %d %d %d %d\n", rounds, counts[0], counts[1], counts[2], counts[3]);
+    std::fflush(stdout);
+    _exit(0);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--save-child") == 0)
         return runSaveChild(QString::fromLocal8Bit(argv[2]), Restriction(atoi(argv[3])));
+    if (argc == 3 && qstrcmp(argv[1], "--kill-child") == 0)
+        return runKillChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--race-child") == 0)
+        return runRaceChild(QString::fromLocal8Bit(argv[2]));
 
     int appArgc = 1;
     char* appArgv[] = { programPath(), nullptr };
