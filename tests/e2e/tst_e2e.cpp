@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The program as a player meets it: started in a real X server, played with
-// the keyboard and the mouse through xdotool, and checked by what shows on
-// the screen, what a screen reader reads, and the files it leaves.
+// The program as a player meets it: started on a real display server (Xvfb,
+// or a headless sway for the Wayland groups), played with the keyboard and
+// the mouse (keys alone on Wayland), and checked by what shows on the
+// screen, what a screen reader reads, and the files it leaves.
 #include "boardtext.h"
 #include "harness.h"
 
