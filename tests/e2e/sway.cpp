@@ -132,8 +132,11 @@ bool start(const QString& runtimeDir, const Output& output, QString* error)
     setenv("WLR_HEADLESS_OUTPUTS", "1", 1);
     setenv("WLR_RENDERER", "pixman", 1);
     setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
+    // Only this compositor: no X server, nor a session type that would send
+    // Qt to one.
     unsetenv("DISPLAY");
     unsetenv("SWAYSOCK");
+    unsetenv("XDG_SESSION_TYPE");
     const QByteArray log = QFile::encodeName(runtimeDir + QStringLiteral("/sway.log"));
     swayPid = spawn::start({ "sway", "-c", QFile::encodeName(config) }, nullptr, false, log);
     if (swayPid < 0) {
