@@ -4,8 +4,8 @@
 // main window shown.
 #include "touchclick.h"
 #include "utilcst.h"
-#include "zpushbutton.h"
 #include "zapplication.h"
+#include "zpushbutton.h"
 
 #include <QCursor>
 #include <QMouseEvent>
