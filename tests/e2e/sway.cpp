@@ -236,7 +236,7 @@ QStringList programEnvironment()
     QString asan = qEnvironmentVariable("ASAN_OPTIONS");
     if (!asan.isEmpty())
         asan += ':';
-    return { QStringLiteral("ASAN_OPTIONS=") + asan + QStringLiteral("fast_unwind_on_malloc=0"),
+    return { QStringLiteral("ASAN_OPTIONS=") + asan + QStringLiteral("fast_unwind_on_malloc=0:handle_abort=1"),
         QStringLiteral("LSAN_OPTIONS=print_suppressions=0:suppressions=") + suppressions };
 }
 
