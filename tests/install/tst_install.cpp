@@ -214,16 +214,23 @@ void TestInstall::noDisplay_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("installed") << "installed" << QStringList();
-    QTest::newRow("build tree") << BUILD_TREE_BINARY << QStringList();
-    QTest::newRow("an unknown argument is ignored") << "installed" << QStringList { "--foo" };
+    QTest::addColumn<QStringList>("environment");
+    QTest::newRow("installed") << "installed" << QStringList() << QStringList();
+    QTest::newRow("build tree") << BUILD_TREE_BINARY << QStringList() << QStringList();
+    QTest::newRow("an unknown argument is ignored")
+        << "installed" << QStringList { "--foo" } << QStringList();
+    // A Wayland display named, but no compositor there: still no display.
+    QTest::newRow("a Wayland display with no socket")
+        << "installed" << QStringList()
+        << QStringList { "WAYLAND_DISPLAY=wayland-none", "XDG_RUNTIME_DIR=/nonexistent" };
 }
 
 void TestInstall::noDisplay()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, args);
-    const Run run = runWithoutDisplay(program == "installed" ? exe() : program, args);
+    QFETCH(QStringList, environment);
+    const Run run = runWithoutDisplay(program == "installed" ? exe() : program, args, environment);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray());
     // One line, saying why and what to do; none of Qt's own.
