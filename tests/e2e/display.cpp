@@ -305,8 +305,7 @@ void keys(const QStringList& names)
 void click(const QList<QPoint>& at)
 {
     if (onWayland) {
-        for (const QPoint& p : at)
-            sway::click(p);
+        qWarning("e2e: no pointer on the Wayland display; %d clicks not made", int(at.size()));
         return;
     }
     // One command, so that each click follows its move; no --sync, which
@@ -321,7 +320,7 @@ void click(const QList<QPoint>& at)
 void pointAt(QPoint at)
 {
     if (onWayland)
-        sway::pointAt(at);
+        qWarning("e2e: no pointer on the Wayland display; not moved");
     else
         xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) });
 }

@@ -10,11 +10,12 @@
 // - "wayland:WxH@S", e.g. "wayland:720x1440@2": a headless sway with one
 //   output of W x H device pixels at scale S, the shape of a phone; the
 //   windows from sway's tree, keys through the virtual-keyboard protocol
-//   (one wtype per sequence), the pointer through sway's seat, pictures
-//   through grim. sway does not run as root: a run started as root goes on
-//   as the user nobody, the test program and the binary under test copied
-//   where that user can reach them. Popup menus are not sway's windows;
-//   they are found on the screen (Program::readMenu).
+//   (one wtype per sequence), pictures through grim, and no pointer (the
+//   headless compositor has no pointer device, nor a touch one; Program
+//   uses the keys instead). sway does not run as root: a run started as
+//   root goes on as the user nobody, the test program and the binary under
+//   test copied where that user can reach them. Popup menus are not sway's
+//   windows; they are found on the screen (Program::readMenu).
 // Coordinates are the screen's (the output's logical pixels) on both.
 //
 // Nothing outlives the test program: the server, the tools and the program
@@ -72,7 +73,8 @@ QList<QImage> windowIcon(qint64 id);
 // "Next", "F10", "Return").
 void focus(qint64 windowId);
 void keys(const QStringList& names);
-// Button 1 pressed and released at each point in turn.
+// Button 1 pressed and released at each point in turn (X11 only: on
+// Wayland a warning says that nothing was done).
 void click(const QList<QPoint>& at);
 void pointAt(QPoint at);
 

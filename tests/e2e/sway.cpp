@@ -213,19 +213,6 @@ void keys(const QStringList& names)
     spawn::stop(pid);
 }
 
-void pointAt(QPoint at)
-{
-    swaymsg(
-        { "seat", "-", "cursor", "set", QByteArray::number(at.x()), QByteArray::number(at.y()) });
-}
-
-void click(QPoint at)
-{
-    pointAt(at);
-    swaymsg({ "seat", "-", "cursor", "press", "button1" });
-    swaymsg({ "seat", "-", "cursor", "release", "button1" });
-}
-
 QRect outputRect()
 {
     return QRect(QPoint(0, 0), shape.logical());
@@ -236,7 +223,8 @@ QStringList programEnvironment()
     QString asan = qEnvironmentVariable("ASAN_OPTIONS");
     if (!asan.isEmpty())
         asan += ':';
-    return { QStringLiteral("ASAN_OPTIONS=") + asan + QStringLiteral("fast_unwind_on_malloc=0:handle_abort=1"),
+    return { QStringLiteral("ASAN_OPTIONS=") + asan
+            + QStringLiteral("fast_unwind_on_malloc=0:handle_abort=1"),
         QStringLiteral("LSAN_OPTIONS=print_suppressions=0:suppressions=") + suppressions };
 }
 

@@ -2,8 +2,9 @@
 // The Wayland side of the end-to-end display (display.h is the one interface
 // the tests use): a headless sway with one output of the size and scale asked
 // for, its windows as sway's tree lists them, keys through the
-// virtual-keyboard protocol (wtype), the pointer through sway's seat
-// commands, and pictures through grim. Coordinates are the output's logical
+// virtual-keyboard protocol (wtype), and pictures through grim. There is no
+// pointer: a headless sway has no pointer device, and its seat's cursor
+// commands reach no program without one. Coordinates are the output's logical
 // pixels, the ones the program's windows are laid out in.
 #ifndef MORVANE_TESTS_E2E_SWAY_H
 #define MORVANE_TESTS_E2E_SWAY_H
@@ -49,8 +50,6 @@ void focus(qint64 id);
 // Keys (xkb key names: "Left", "F10", "Return") from one virtual keyboard,
 // in this order.
 void keys(const QStringList& names);
-void click(QPoint at);
-void pointAt(QPoint at);
 
 // The output as shown now, or a part of it, in logical pixels (each one the
 // device pixel at its top left corner).
