@@ -52,8 +52,8 @@ bool waylandAsked(sway::Output* output)
 }
 
 // Root's run goes on as nobody, who gets the run's directory and copies of
-// what it is to run: this program (returned) and the binary under test, with
-// the module that lies beside it. False when it cannot.
+// what it is to run: this program (returned) and the binary under test.
+// False when it cannot.
 bool handOverToNobody(const char* dir, QByteArray* self, passwd** user)
 {
     *user = getpwnam("nobody");
@@ -63,23 +63,17 @@ bool handOverToNobody(const char* dir, QByteArray* self, passwd** user)
     const QString test = home + QStringLiteral("/test");
     if (!QFile::copy(QFile::decodeName(*self), test))
         return false;
+    QStringList owned { home, test };
     const QString binary = qEnvironmentVariable("MORVANE_E2E_BINARY");
     if (!binary.isEmpty()) {
-        const QString bin = home + QStringLiteral("/bin");
-        QDir().mkpath(bin);
-        const QFileInfo info(binary);
-        for (const QString& name : { info.fileName(), QStringLiteral("morvane_touchclick.so") }) {
-            const QString from = info.dir().filePath(name);
-            if (QFileInfo::exists(from) && !QFile::copy(from, bin + '/' + name))
-                return false;
-        }
-        setenv("MORVANE_E2E_BINARY", QFile::encodeName(bin + '/' + info.fileName()).constData(), 1);
+        const QString copy = home + QStringLiteral("/bin/") + QFileInfo(binary).fileName();
+        if (!QDir().mkpath(home + QStringLiteral("/bin")) || !QFile::copy(binary, copy))
+            return false;
+        owned << home + QStringLiteral("/bin") << copy;
+        setenv("MORVANE_E2E_BINARY", QFile::encodeName(copy).constData(), 1);
     }
-    for (const QString& path : { home, test, home + QStringLiteral("/bin"),
-             home + QStringLiteral("/bin/") + QFileInfo(binary).fileName(),
-             home + QStringLiteral("/bin/morvane_touchclick.so") }) {
-        if (QFileInfo::exists(path)
-            && chown(QFile::encodeName(path).constData(), (*user)->pw_uid, (*user)->pw_gid) != 0)
+    for (const QString& path : owned) {
+        if (chown(QFile::encodeName(path).constData(), (*user)->pw_uid, (*user)->pw_gid) != 0)
             return false;
     }
     *self = QFile::encodeName(test);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The application object: the touch click for each press while it is on,
-// loaded after the main window's first frame once a pointer comes, and the
-// main window shown.
+// connected to the sound server after the main window's first frame, and
+// the main window shown. (The click heard through a real server: here for
+// touch taps, tst_touchclick and the end-to-end tst_sound.)
+#include "soundserver.h"
 #include "touchclick.h"
 #include "utilcst.h"
 #include "zapplication.h"
@@ -13,7 +15,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QSoundEffect>
 #include <QTest>
 
 namespace {
@@ -46,26 +47,8 @@ ZApplication* app()
     return qobject_cast<ZApplication*>(qApp);
 }
 
-QSoundEffect* clickSound()
-{
-    return app()->findChild<QSoundEffect*>();
-}
-
-// Counts the times the click's sound is started.
-struct SoundStarts
-{
-    int count = 0;
-    QMetaObject::Connection connection;
-    SoundStarts()
-    {
-        QSoundEffect* effect = clickSound();
-        if (effect) {
-            connection = QObject::connect(effect, &QSoundEffect::playingChanged, effect,
-                [this, effect] { count += effect->isPlaying(); });
-        }
-    }
-    ~SoundStarts() { QObject::disconnect(connection); }
-};
+// Louder than this is the click; the null sink is otherwise silent.
+constexpr int heard = 1000;
 
 } // namespace
 
@@ -88,32 +71,32 @@ private slots:
 // sound, shown a window, pointed or pressed yet.
 void TestZApplication::initTestCase()
 {
-    // Qt Multimedia is not touched before the main window's first frame...
-    QVERIFY(!clickSound());
+    // The sound server is not looked for before the main window's first
+    // frame...
+    TouchClick* click = app()->touchClick();
+    QSignalSpy tries(click, &TouchClick::stateChanged);
     CountsPresses top;
     top.setGeometry(0, 0, 100, 100);
     // (a window that appears under the pointer has it over it)
     QCursor::setPos(top.screen()->geometry().bottomRight());
     app()->showMainWidget(&top);
-    QVERIFY(!clickSound());
+    QCOMPARE(click->state(), TouchClick::Idle);
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     // ...nor after it, while no pointer has come: keys alone never need it.
     QTest::keyClick(&top, Qt::Key_Left);
     QTest::qWait(100);
-    QVERIFY(!clickSound());
-    // A pointer over the window: before any press, the click is read in.
+    QCOMPARE(click->state(), TouchClick::Idle);
+    // A pointer over the window: before any press, the click connects; this
+    // one has no server.
     QTest::mouseMove(top.windowHandle(), QPoint(20, 20));
-    QTRY_VERIFY(clickSound());
-    QCOMPARE(clickSound()->source(), TouchClick::source());
+    QTRY_COMPARE(click->state(), TouchClick::Failed);
+    QCOMPARE(tries.first().first().value<TouchClick::State>(), TouchClick::Connecting);
     QCOMPARE(top.presses, 0);
-    QTRY_COMPARE(clickSound()->status(), QSoundEffect::Ready);
 
-    // The first press clicks.
+    // The first press clicks, as far as a missing server lets it.
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
-    SoundStarts sounds;
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(sounds.count, 1);
 }
 
 void TestZApplication::oneClickPerPress_data()
@@ -136,16 +119,13 @@ void TestZApplication::oneClickPerPress()
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
-    SoundStarts sounds;
     QTest::mouseClick(child, Qt::MouseButton(button), {}, QPoint(5, 5));
     QCOMPARE(child->presses, 1);
     QCOMPARE(top.presses, 1);
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(sounds.count, 1);
     QTest::mouseClick(child, Qt::MouseButton(button), {}, QPoint(6, 6));
     QTest::mouseClick(&top, Qt::MouseButton(button), {}, QPoint(90, 90));
     QCOMPARE(clicks.count(), 3);
-    QCOMPARE(sounds.count, 3);
 }
 
 void TestZApplication::pressThroughTheWindow()
@@ -170,12 +150,10 @@ void TestZApplication::releasesAndMovesGiveNoClick()
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QTest::mousePress(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
-    SoundStarts sounds;
     QTest::mouseMove(&top, QPoint(30, 30));
     QTest::mouseRelease(&top, Qt::LeftButton, {}, QPoint(30, 30));
     QTest::keyClick(&top, Qt::Key_Left);
     QCOMPARE(clicks.count(), 0);
-    QCOMPARE(sounds.count, 0);
 }
 
 void TestZApplication::switchedOffAndOn()
@@ -185,29 +163,35 @@ void TestZApplication::switchedOffAndOn()
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
-    SoundStarts sounds;
 
     app()->enableTouchSound(false);
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(30, 20));
     QCOMPARE(top.presses, 2); // the presses themselves still arrive
     QCOMPARE(clicks.count(), 0);
-    QCOMPARE(sounds.count, 0);
 
     app()->enableTouchSound(true);
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(sounds.count, 1);
 }
 
 // A finger on a phone's touch screen: a touch event, which Qt turns into a
 // mouse press for the widgets that take no touches (a soft key, the board).
 // Each tap presses once and clicks once, not once for the touch and again
-// for the press made of it.
+// for the press made of it: counted at the click's trigger, and heard
+// through a real sound server's sink, one sound for each tap.
 void TestZApplication::touchTapsClickOnce()
 {
+    using testing::Clock;
     static QPointingDevice* const finger
         = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    testing::PulseServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    testing::SinkRecording recording(server);
+    QVERIFY2(recording.start(&error), qPrintable(error));
+    qputenv("PULSE_SERVER", server.address().toLocal8Bit());
+
     QWidget top;
     top.resize(240, 320);
     auto* board = new CountsPresses(&top);
@@ -216,26 +200,39 @@ void TestZApplication::touchTapsClickOnce()
     bar->move(0, 320 - UTIL_CST::barHeight);
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
-    QSignalSpy clicks(app(), &ZApplication::touchClicked);
-    SoundStarts sounds;
-    QSignalSpy reset(bar->getMidBtn(), &QPushButton::clicked);
-
     const auto tap = [&](QWidget* w, QPoint at) {
         QTest::touchEvent(&top, finger).press(0, w->mapTo(&top, at), &top);
         QTest::touchEvent(&top, finger).release(0, w->mapTo(&top, at), &top);
     };
-    tap(bar->getMidBtn(), bar->getMidBtn()->rect().center());
-    QCOMPARE(reset.count(), 1);
-    QCOMPARE(board->presses, 0);
-    QCOMPARE(clicks.count(), 1);
-    QCOMPARE(sounds.count, 1);
+    // The click found no server before; a press after its pause finds
+    // this one.
+    QTest::qWait(1100);
+    tap(board, QPoint(120, 120));
+    QTRY_COMPARE(app()->touchClick()->state(), TouchClick::Ready);
+    QTest::qWait(400);
 
-    tap(board, QPoint(120, 10));
-    tap(board, QPoint(10, 120));
-    QCOMPARE(board->presses, 2);
+    QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    QSignalSpy reset(bar->getMidBtn(), &QPushButton::clicked);
+    const int pressesBefore = board->presses;
+    const Clock::time_point from = Clock::now();
+    const auto tapHeard = [&](QWidget* w, QPoint at) {
+        const Clock::time_point t = Clock::now();
+        tap(w, at);
+        QTest::qWait(400);
+        return recording.sounds(heard, t, t + std::chrono::milliseconds(300)).size();
+    };
+    QCOMPARE(tapHeard(bar->getMidBtn(), bar->getMidBtn()->rect().center()), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(board->presses, pressesBefore);
+    QCOMPARE(clicks.count(), 1);
+
+    QCOMPARE(tapHeard(board, QPoint(120, 10)), 1);
+    QCOMPARE(tapHeard(board, QPoint(10, 120)), 1);
+    QCOMPARE(board->presses, pressesBefore + 2);
     QCOMPARE(reset.count(), 1);
     QCOMPARE(clicks.count(), 3);
-    QCOMPARE(sounds.count, 3);
+    QCOMPARE(recording.sounds(heard, from, Clock::now()).size(), 3);
+    qunsetenv("PULSE_SERVER");
 }
 
 void TestZApplication::showMainWidget()
@@ -249,6 +246,8 @@ void TestZApplication::showMainWidget()
 
 int main(int argc, char** argv)
 {
+    // No sound server, whatever the machine has.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
     ZApplication application(argc, argv, ZApplication::GuiClient);
     TestZApplication test;
     return QTest::qExec(&test, argc, argv);
