@@ -64,16 +64,6 @@ MainWidget::MainWidget()
     connect(cst->getMidBtn(), &QPushButton::clicked, boardView, &Widget::reset);
     connect(cst->getRightBtn(), &QPushButton::clicked, qApp, &QCoreApplication::quit);
 
-    // The menus are built when the menu key is first pressed (a click, a
-    // tap, F10 or the Menu key all press it before it opens its menu), not
-    // at start: a player who never opens them never pays for them.
-    connect(cst->getLeftBtn(), &QPushButton::pressed, this, &MainWidget::buildMenus);
-}
-
-void MainWidget::buildMenus()
-{
-    if (mainMenu)
-        return;
     mainMenu = new QPopupMenu(this);
     mainMenu->insertItem("Take Screenshot", boardView, SLOT(screenShotTimer()), 0, ScreenshotItem);
     mainMenu->insertSeparator();
@@ -82,25 +72,19 @@ void MainWidget::buildMenus()
     mainMenu->insertItem("Reset Game", boardView, SLOT(reset()), 0, ResetItem);
     mainMenu->insertSeparator();
     mainMenu->insertItem("Touch Sounds", this, SLOT(soundOnOff()), 0, TouchSoundsItem);
-    mainMenu->setItemChecked(TouchSoundsItem, touchSounds);
+    mainMenu->setItemChecked(TouchSoundsItem, true);
 
     tilesMenu = new QPopupMenu(this);
     tilesMenu->insertItem("Rounded", this, SLOT(roundedOn()), 0, RoundedItem);
     tilesMenu->insertItem("Rectangle", this, SLOT(roundedOff()), 0, RectangleItem);
-    // The shape chosen so far, as roundedOn() and roundedOff() mark it.
-    if (boardView->rounded) {
-        tilesMenu->setItemChecked(RoundedItem, true);
-    } else {
-        tilesMenu->setItemChecked(RoundedItem, false);
-        tilesMenu->setItemChecked(RectangleItem, true);
-    }
+    tilesMenu->setItemChecked(RoundedItem, true);
 
     mainMenu->insertItem("Tiles", tilesMenu, TilesItem);
     mainMenu->insertSeparator();
     mainMenu->insertItem("About...", this, SLOT(about()), 0, AboutItem);
     mainMenu->insertItem("Exit", qApp, SLOT(quit()), 0, ExitItem);
 
-    qobject_cast<UTIL_CST*>(getCSTWidget())->getLeftBtn()->setPopup(mainMenu);
+    cst->getLeftBtn()->setPopup(mainMenu);
 }
 
 MainWidget::~MainWidget() = default;
@@ -114,27 +98,22 @@ void MainWidget::roundedOn()
 {
     boardView->rounded = true;
     boardView->update();
-    if (tilesMenu) {
-        tilesMenu->setItemChecked(RoundedItem, true);
-        tilesMenu->setItemChecked(RectangleItem, false);
-    }
+    tilesMenu->setItemChecked(RoundedItem, true);
+    tilesMenu->setItemChecked(RectangleItem, false);
 }
 
 void MainWidget::roundedOff()
 {
     boardView->rounded = false;
     boardView->update();
-    if (tilesMenu) {
-        tilesMenu->setItemChecked(RoundedItem, false);
-        tilesMenu->setItemChecked(RectangleItem, true);
-    }
+    tilesMenu->setItemChecked(RoundedItem, false);
+    tilesMenu->setItemChecked(RectangleItem, true);
 }
 
 void MainWidget::soundOnOff()
 {
     touchSounds = !touchSounds;
-    if (mainMenu)
-        mainMenu->setItemChecked(TouchSoundsItem, touchSounds);
+    mainMenu->setItemChecked(TouchSoundsItem, touchSounds);
     if (auto* app = qobject_cast<ZApplication*>(qApp))
         app->enableTouchSound(touchSounds);
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window: the title bar with the score, the board view as the
-// content and the soft keys, assembled by the constructor, and the menus,
-// built when the menu key is first pressed.
+// content, the soft keys and the menus, all assembled by the constructor.
 #ifndef MORVANE_SHELL_MAINWIDGET_H
 #define MORVANE_SHELL_MAINWIDGET_H
 
@@ -42,8 +41,6 @@ public slots:
     void soundOnOff();
 
 private:
-    void buildMenus();
-
     QLabel* titleLabel;
     Widget* boardView;
     QPopupMenu* mainMenu;

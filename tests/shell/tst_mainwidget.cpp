@@ -59,33 +59,20 @@ struct Window
     QPopupMenu* tilesMenu;
     UTIL_CST* softKeys;
 
-    // With reachMenus, the menu key is pressed and let go off the key, which
-    // builds the menus without opening them.
-    explicit Window(bool reachMenus = true)
+    Window()
         : board(w.findChild<Widget*>())
         , title(qobject_cast<QLabel*>(w.getTitleBarWidget()))
         , mainMenu(nullptr)
         , tilesMenu(nullptr)
         , softKeys(qobject_cast<UTIL_CST*>(w.getCSTWidget()))
     {
-        app()->showMainWidget(&w);
-        if (reachMenus)
-            findMenus();
-    }
-
-    void findMenus()
-    {
-        if (softKeys) {
-            ZPushButton* key = softKeys->getLeftBtn();
-            QTest::mousePress(key, Qt::LeftButton);
-            QTest::mouseRelease(key, Qt::LeftButton, {}, QPoint(-10, -10));
-        }
         for (QPopupMenu* m : w.findChildren<QPopupMenu*>()) {
             if (m->findItem(4))
                 mainMenu = m;
             if (m->findItem(5))
                 tilesMenu = m;
         }
+        app()->showMainWidget(&w);
     }
 
     bool complete() const { return board && title && mainMenu && tilesMenu && softKeys; }
@@ -133,7 +120,6 @@ private slots:
 
     void startState();
     void menus();
-    void menusBuiltLate();
     void constructorLeavesTouchSoundAlone();
 
     void titleFollowsTheScore();
@@ -229,36 +215,6 @@ void TestMainWidget::menus()
     QVERIFY(win.w.isAncestorOf(win.board));
     QCOMPARE(win.mainMenu->parent(), &win.w);
     QCOMPARE(win.tilesMenu->parent(), &win.w);
-}
-
-// The menus come when the menu key is first pressed; a shape and a touch
-// sound chosen before that show in them.
-void TestMainWidget::menusBuiltLate()
-{
-    Window win(false);
-    QVERIFY(win.w.findChildren<QPopupMenu*>().isEmpty());
-    QVERIFY(!win.softKeys->getLeftBtn()->popup());
-    win.w.roundedOff();
-    win.w.soundOnOff();
-    QVERIFY(!win.pressClicks());
-    win.findMenus();
-    QVERIFY(win.complete());
-    QVERIFY(!win.mainMenu->isVisible());
-    QVERIFY(!win.mainMenu->isItemChecked(4));
-    QVERIFY(!win.tilesMenu->isItemChecked(5));
-    QVERIFY(win.tilesMenu->isItemChecked(6));
-    QVERIFY(!win.board->rounded);
-    // And they work from there: the sound back on, rounded tiles again.
-    win.item(4)->trigger();
-    QVERIFY(win.mainMenu->isItemChecked(4));
-    QVERIFY(win.pressClicks());
-    win.item(5)->trigger();
-    QVERIFY(win.tilesMenu->isItemChecked(5));
-    QVERIFY(!win.tilesMenu->isItemChecked(6));
-    QVERIFY(win.board->rounded);
-    // Pressed again, the key builds nothing more.
-    win.findMenus();
-    QCOMPARE(win.w.findChildren<QPopupMenu*>().size(), 2);
 }
 
 void TestMainWidget::constructorLeavesTouchSoundAlone()
