@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QtMath>
+
 #include <cstring>
 
 namespace {
@@ -12,9 +14,11 @@ namespace {
 const int dialogSize = 48;
 const int softKeySize = 22;
 
-QPixmap blank(int size)
+// A transparent picture of that logical size at that density.
+QPixmap blank(int size, qreal ratio)
 {
-    QPixmap pm(size, size);
+    QPixmap pm(qCeil(size * ratio), qCeil(size * ratio));
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     return pm;
 }
@@ -27,9 +31,9 @@ void disc(QPainter& p, const QColor& fill)
     p.drawEllipse(QRectF(2, 2, dialogSize - 4, dialogSize - 4));
 }
 
-QPixmap complete()
+QPixmap complete(qreal ratio)
 {
-    QPixmap pm = blank(dialogSize);
+    QPixmap pm = blank(dialogSize, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     disc(p, QColor(0x3a, 0x9d, 0x3f));
@@ -40,9 +44,9 @@ QPixmap complete()
     return pm;
 }
 
-QPixmap error()
+QPixmap error(qreal ratio)
 {
-    QPixmap pm = blank(dialogSize);
+    QPixmap pm = blank(dialogSize, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     disc(p, QColor(0xcc, 0x33, 0x2b));
@@ -52,9 +56,9 @@ QPixmap error()
     return pm;
 }
 
-QPixmap exclamation()
+QPixmap exclamation(qreal ratio)
 {
-    QPixmap pm = blank(dialogSize);
+    QPixmap pm = blank(dialogSize, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath triangle;
@@ -71,9 +75,9 @@ QPixmap exclamation()
     return pm;
 }
 
-QPixmap menu()
+QPixmap menu(qreal ratio)
 {
-    QPixmap pm = blank(softKeySize);
+    QPixmap pm = blank(softKeySize, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -87,9 +91,9 @@ QPixmap menu()
     return pm;
 }
 
-QPixmap exitIcon()
+QPixmap exitIcon(qreal ratio)
 {
-    QPixmap pm = blank(softKeySize);
+    QPixmap pm = blank(softKeySize, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor light(0xf2, 0xf2, 0xf2);
@@ -108,19 +112,24 @@ QPixmap exitIcon()
 
 RES_ICON_Reader::RES_ICON_Reader() = default;
 
-QPixmap RES_ICON_Reader::getIcon(const char* name, bool)
+QPixmap RES_ICON_Reader::getIcon(const char* name, bool flag)
+{
+    return getIcon(name, flag, 1);
+}
+
+QPixmap RES_ICON_Reader::getIcon(const char* name, bool, qreal ratio)
 {
     if (!name)
         return QPixmap();
     if (std::strcmp(name, "Dialog_Complete") == 0)
-        return complete();
+        return complete(ratio);
     if (std::strcmp(name, "Dialog_Error") == 0)
-        return error();
+        return error(ratio);
     if (std::strcmp(name, "Dialog_Exclamatory_Mark") == 0)
-        return exclamation();
+        return exclamation(ratio);
     if (std::strcmp(name, "CST_Menu") == 0)
-        return menu();
+        return menu(ratio);
     if (std::strcmp(name, "CST_Exit") == 0)
-        return exitIcon();
+        return exitIcon(ratio);
     return QPixmap();
 }

@@ -20,7 +20,8 @@ public:
     ZApplication(int& argc, char** argv, Type type = GuiClient);
     ~ZApplication() override;
 
-    // Shows the program's main window. The touch click is loaded once the
+    // Shows the program's main window, a phone main window at a size that
+    // suits the screen (see ZMainWidget::openingSize). The touch click is loaded once the
     // window has been painted and a pointer has come over one of the
     // program's windows (a mouse enters or moves, a pen comes near), while
     // the sound is on: Qt Multimedia does not hold up the first frame, a

@@ -7,6 +7,7 @@
 #include "game.h"
 #include "phonekeys.h"
 #include "tilecolors.h"
+#include "zmainwidget.h"
 
 #include <QBrush>
 #include <QColor>
@@ -20,6 +21,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 #include <QtMath>
 
 namespace {
@@ -52,7 +54,10 @@ Widget::Widget(QWidget* parent)
     lastScore = 0;
     preparedRounded = rounded;
     preparedRatio = 0;
+    preparedScale = 0;
+    bufferDensity = 0;
     bufferCurrent = false;
+    boardScale = 1;
     // Only a paint sets the size; a tap before the first paint finds no
     // region and so does nothing.
     boardWidth = 0;
@@ -79,22 +84,30 @@ Widget::~Widget()
 
 void Widget::paintEvent(QPaintEvent*)
 {
-    boardWidth = width();
-    boardHeight = height();
+    // A main window may show the phone's screen larger than the phone does.
+    // The board is laid out in the phone's pixels all the same, each of them
+    // scale window pixels wide, and drawn at the density that results.
+    const qreal scale = ZMainWidget::scaleOf(this);
+    boardScale = scale;
+    boardWidth = scale == 1 ? width() : qRound(width() / scale);
+    boardHeight = scale == 1 ? height() : qRound(height() / scale);
 
-    // The buffer holds device pixels at the screen's density, so that the
-    // board is as sharp as the rest of the window; everything is drawn in
-    // logical pixels. It is made at the first paint's size and kept even if
-    // the widget grows later, but a window moved to a screen of another
-    // density gets a new one, of the same logical size, at its next paint.
+    // The buffer holds device pixels at that density, so that the board is
+    // as sharp as the rest of the window; everything is drawn in the phone's
+    // pixels. It is made at the first paint's size and kept even if the
+    // widget grows later, but a window moved to a screen of another density,
+    // or shown at another scale, gets a new one, of the same size in the
+    // phone's pixels, at its next paint.
     const qreal ratio = devicePixelRatio();
-    if (!backBuffer || backBuffer->devicePixelRatio() != ratio) {
+    const qreal density = ratio * scale;
+    if (!backBuffer || bufferDensity != density) {
         if (!backBuffer)
             bufferSize = QSize(boardWidth, boardHeight);
         delete backBuffer;
-        backBuffer
-            = new QPixmap(qCeil(bufferSize.width() * ratio), qCeil(bufferSize.height() * ratio));
+        backBuffer = new QPixmap(
+            qCeil(bufferSize.width() * density), qCeil(bufferSize.height() * density));
         backBuffer->setDevicePixelRatio(ratio);
+        bufferDensity = density;
         bufferCurrent = false;
     }
 
@@ -108,13 +121,15 @@ void Widget::paintEvent(QPaintEvent*)
     for (int i = 0; i < 16; ++i)
         allPrepared = allPrepared && hasPreparedTile(board[i]);
     const bool patch = allPrepared && bufferCurrent && paintedSize == QSize(boardWidth, boardHeight)
-        && rounded == preparedRounded && ratio == preparedRatio;
+        && rounded == preparedRounded && ratio == preparedRatio && scale == preparedScale;
 
     // On the phone the painter starts from the widget's pen, background and
     // font. Nothing drawn here uses them (every cell and the message set
     // their own; the pattern fill is transparent between its dots), so they
     // are not copied over: that was some 2 % of a frame.
     QPainter painter(backBuffer);
+    if (scale != 1)
+        painter.scale(scale, scale);
 
     if (!patch)
         painter.fillRect(0, 0, boardWidth, boardHeight, QBrush(QColor(boardBackground)));
@@ -124,8 +139,8 @@ void Widget::paintEvent(QPaintEvent*)
             const int value = board[i];
             if (patch && value == paintedCells[i])
                 continue;
-            if (const QPixmap* tile = preparedTile(value, ratio))
-                painter.drawPixmap(cellPlace(column, row), *tile);
+            if (const QPixmap* tile = preparedTile(value, ratio, scale))
+                placeTile(&painter, cellPlace(column, row), *tile);
             else
                 drawTile(&painter, value, column, row);
             paintedCells[i] = value;
@@ -156,7 +171,8 @@ void Widget::paintEvent(QPaintEvent*)
     // Only the buffer's own area can be copied; whatever the widget has
     // grown beyond it shows the board background. The whole buffer, the
     // usual case, goes by the plain copy, which at some ratios (1.5) is
-    // faster than the one of a source rectangle.
+    // faster than the one of a source rectangle. Either copies the buffer's
+    // pixels one to one onto the screen's.
     QPainter screen(this);
     const int copyWidth = qMin(boardWidth, bufferSize.width());
     const int copyHeight = qMin(boardHeight, bufferSize.height());
@@ -164,12 +180,15 @@ void Widget::paintEvent(QPaintEvent*)
         screen.drawPixmap(0, 0, *backBuffer);
     else
         screen.drawPixmap(
-            QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * ratio, copyHeight * ratio));
+            QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * density, copyHeight * density));
     const QColor background(boardBackground);
+    const qreal coveredWidth = copyWidth * scale;
+    const qreal coveredHeight = copyHeight * scale;
     if (copyWidth < boardWidth)
-        screen.fillRect(copyWidth, 0, boardWidth - copyWidth, boardHeight, background);
+        screen.fillRect(QRectF(coveredWidth, 0, width() - coveredWidth, height()), background);
     if (copyHeight < boardHeight)
-        screen.fillRect(0, copyHeight, copyWidth, boardHeight - copyHeight, background);
+        screen.fillRect(
+            QRectF(0, coveredHeight, coveredWidth, height() - coveredHeight), background);
 }
 
 // The top left corner of a cell; the grid follows the recorded width.
@@ -178,10 +197,55 @@ QPoint Widget::cellPlace(int column, int row) const
     return QPoint(column * 53 + 10 + boardWidth / 32, row * 53 + 4);
 }
 
+// A cell whose corner falls between two device pixels, as every other one
+// does at a density of 1.5, is drawn as a tile of its own and copied to the
+// nearest whole pixel, the way a prepared tile is: both show the same
+// picture, and every tile is drawn alike wherever it lies.
 void Widget::drawTile(QPainter* painter, int value, int column, int row)
 {
     const QPoint place = cellPlace(column, row);
-    paintCell(painter, value, place.x(), place.y());
+    const QTransform toDevice = painter->deviceTransform();
+    const QPointF corner = toDevice.map(QPointF(place));
+    if (corner == QPointF(qRound(corner.x()), qRound(corner.y()))) {
+        paintCell(painter, value, place.x(), place.y());
+        return;
+    }
+    const qreal ratio = painter->device()->devicePixelRatio();
+    placeTile(painter, place, makeTile(value, ratio, toDevice.m11() / ratio));
+}
+
+// Copies a tile drawn for the painter's density (at the device's ratio) with
+// its corner on the whole device pixel nearest to the place.
+void Widget::placeTile(QPainter* painter, QPoint place, const QPixmap& tile)
+{
+    if (painter->worldTransform().isIdentity()) {
+        const QPointF corner = painter->deviceTransform().map(QPointF(place));
+        if (corner == QPointF(qRound(corner.x()), qRound(corner.y()))) {
+            painter->drawPixmap(place, tile);
+            return;
+        }
+    }
+    const QPointF at = painter->deviceTransform().map(QPointF(place));
+    const QPointF corner(qRound(at.x()), qRound(at.y()));
+    painter->save();
+    painter->resetTransform();
+    painter->drawPixmap(corner / painter->device()->devicePixelRatio(), tile);
+    painter->restore();
+}
+
+// A cell by itself on the board background, of as many device pixels as it
+// covers at that ratio and scale.
+QPixmap Widget::makeTile(int value, qreal ratio, qreal scale)
+{
+    const qreal density = ratio * scale;
+    QPixmap tile(qCeil(48 * density), qCeil(48 * density));
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(QColor(boardBackground));
+    QPainter painter(&tile);
+    if (scale != 1)
+        painter.scale(scale, scale);
+    paintCell(&painter, value, 0, 0);
+    return tile;
 }
 
 void Widget::paintCell(QPainter* painter, int value, int x, int y)
@@ -219,26 +283,22 @@ bool Widget::hasPreparedTile(int value)
     return value == 0 || (value >= 2 && value <= winningTile && (value & (value - 1)) == 0);
 }
 
-const QPixmap* Widget::preparedTile(int value, qreal ratio)
+const QPixmap* Widget::preparedTile(int value, qreal ratio, qreal scale)
 {
     if (!hasPreparedTile(value))
         return nullptr;
 
-    if (rounded != preparedRounded || ratio != preparedRatio) {
+    if (rounded != preparedRounded || ratio != preparedRatio || scale != preparedScale) {
         for (QPixmap& tile : preparedTiles)
             tile = QPixmap();
         preparedRounded = rounded;
         preparedRatio = ratio;
+        preparedScale = scale;
     }
 
     QPixmap& tile = preparedTiles[value == 0 ? 0 : __builtin_ctz(unsigned(value))];
-    if (tile.isNull()) {
-        tile = QPixmap(qCeil(48 * ratio), qCeil(48 * ratio));
-        tile.setDevicePixelRatio(ratio);
-        tile.fill(QColor(boardBackground));
-        QPainter painter(&tile);
-        paintCell(&painter, value, 0, 0);
-    }
+    if (tile.isNull())
+        tile = makeTile(value, ratio, scale);
     return &tile;
 }
 
@@ -292,7 +352,7 @@ void Widget::mousePressEvent(QMouseEvent* e)
         { QRect(QPoint(0, h), QPoint(w - 1, 3 * h - 1)), PhoneKey::Left },
         { QRect(QPoint(3 * w, h), QPoint(4 * w - 1, 3 * h - 1)), PhoneKey::Right },
     };
-    const QPoint pos = e->position().toPoint();
+    const QPoint pos = boardPoint(e->position());
     for (const Region& region : regions) {
         if (region.rect.contains(pos, false)) {
             processKey(region.key);
@@ -300,4 +360,13 @@ void Widget::mousePressEvent(QMouseEvent* e)
         }
     }
     repaint(0, 0, width(), height());
+}
+
+// A point of the widget in the phone's pixels, at the scale of the last
+// paint: the pixel that shows what is drawn under it.
+QPoint Widget::boardPoint(const QPointF& position) const
+{
+    if (boardScale == 1)
+        return position.toPoint();
+    return QPoint(qFloor(position.x() / boardScale), qFloor(position.y() / boardScale));
 }

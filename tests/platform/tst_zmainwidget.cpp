@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The main-window base: a fixed phone screen split into title bar, content
-// and soft-key areas, and parts that are sized the moment they are handed
+// The main-window base: a phone screen split into title bar, content and
+// soft-key areas, and parts that are sized the moment they are handed
 // over; the desktop's menu keys standing for the left soft key.
 #include "keytaker.h"
 #include "qpopupmenu.h"
@@ -60,7 +60,7 @@ class TestZMainWidget : public QObject
     Q_OBJECT
 
 private slots:
-    void fixedPhoneScreen();
+    void phoneScreenAtFirst();
     void partsFillTheirAreas();
     void contentHasItsSizeAtTheFirstPaint_data();
     void contentHasItsSizeAtTheFirstPaint();
@@ -70,13 +70,17 @@ private slots:
     void otherKeysReachTheContent();
 };
 
-void TestZMainWidget::fixedPhoneScreen()
+// The phone's screen at first, at scale 1; the user may make it larger, never
+// smaller.
+void TestZMainWidget::phoneScreenAtFirst()
 {
     ZMainWidget w(false, nullptr, "screen", Qt::WindowFlags());
     QCOMPARE(w.objectName(), QString("screen"));
     QCOMPARE(w.size(), QSize(240, 320));
     QCOMPARE(w.minimumSize(), QSize(240, 320));
-    QCOMPARE(w.maximumSize(), QSize(240, 320));
+    QVERIFY(w.maximumWidth() > 240 * 4 && w.maximumHeight() > 320 * 4);
+    QCOMPARE(w.scale(), 1.0);
+    QCOMPARE(w.screenRect(), QRect(0, 0, 240, 320));
     QVERIFY(w.isWindow());
     QVERIFY(!w.getTitleBarWidget() && !w.getContentWidget() && !w.getCSTWidget());
 }
