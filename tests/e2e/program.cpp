@@ -278,10 +278,12 @@ QList<QImage> Program::windowIcon() const
     return display::windowIcon(mainWindowId.toULong());
 }
 
+// The board view is the phone's 240 pixels wide, times the scale it is shown
+// at.
 QList<int> Program::shownBoard() const
 {
     const QRect board = boardRect();
-    return readBoard(grab(board), QPoint(0, 0), board.width());
+    return readBoard(grab(board), QPoint(0, 0), 240, board.width() / 240.0);
 }
 
 void Program::key(const QStringList& keys)
@@ -307,8 +309,8 @@ void Program::pointAt(QPoint p)
     display::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
 }
 
-// The window never moves nor changes its layout: the board and the soft
-// keys are looked up once.
+// The window keeps its layout unless the test resizes it: the board and the
+// soft keys are looked up once, and again after a resize.
 void Program::tapBoard(QPoint boardPos)
 {
     tapBoard(QList<QPoint> { boardPos });
@@ -346,6 +348,23 @@ void Program::rightSoftKey()
     if (softKeyRects.size() != 3)
         softKeyRects = softKeys();
     click(softKeyRects.value(2));
+}
+
+QRect Program::windowRect() const
+{
+    for (const display::Window& w : display::windowsOf(pid())) {
+        if (QString::number(w.id) == mainWindowId)
+            return w.rect;
+    }
+    return QRect();
+}
+
+void Program::resizeWindow(const QSize& size)
+{
+    display::xdotool({ "windowsize", "--sync", mainWindowId, QString::number(size.width()),
+        QString::number(size.height()) });
+    boardOnScreen = QRect();
+    softKeyRects.clear();
 }
 
 QList<QRect> Program::visibleWindows() const
