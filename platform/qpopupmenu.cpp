@@ -42,9 +42,9 @@ QPopupMenu::~QPopupMenu() = default;
 
 // The style sheet is set when the menu is first measured for showing, not
 // when it is built: a window polishes its hidden menus along with itself when
-// it is shown, and with their style sheets that took some 2 % of the
-// program's start. The look is the same; the first opening pays for it, and
-// so does the first opening after the main window has changed its scale.
+// it is shown, and their style sheets would make the program's start pay for
+// that. The look is the same; the first opening pays for it, and so does the
+// first opening after the main window has changed its scale.
 // Submenus take it at the same time, since their place beside the parent's
 // item depends on their own frame, read before they are measured.
 void QPopupMenu::applyLook() const

@@ -2,11 +2,11 @@
 // The soft-key bar (see utilcst.h).
 #include "utilcst.h"
 
+#include "gradientbar.h"
 #include "resiconreader.h"
 #include "zmainwidget.h"
 #include "zpushbutton.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -17,8 +17,8 @@ const int sideWidth = 56;
 
 // A soft key draws only its label, in light bold type on the bar, and a
 // light rounded patch while it is held down. It paints itself rather than
-// through a style sheet, whose machinery was a fifth of what the game adds
-// to a bare Qt program's start.
+// through a style sheet, so that the style-sheet machinery stays out of the
+// program's start.
 class SoftKey : public ZPushButton
 {
 public:
@@ -151,18 +151,15 @@ void UTIL_CST::resizeEvent(QResizeEvent*)
 void UTIL_CST::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(0x4a, 0x5a, 0x6e));
-    g.setColorAt(1, QColor(0x1c, 0x25, 0x30));
-    p.fillRect(rect(), g);
-    // The lines as the phone draws them, at the bar's scale.
+    paintGradientBar(p, rect(), QColor(0x4a, 0x5a, 0x6e), QColor(0x1c, 0x25, 0x30),
+        QColor(0x6d, 0x7f, 0x95), BarEdge::Top, qMax(1, qRound(barScale)));
+    // Thin dividers set the middle key off from the outer two; drawn as on
+    // the phone, at the bar's scale.
     const qreal s = barScale;
     const int w = qRound(width() / s);
     const int h = qRound(height() / s);
     if (s != 1)
         p.scale(s, s);
-    p.fillRect(0, 0, w, 1, QColor(0x6d, 0x7f, 0x95));
-    // Thin dividers set the middle key off from the outer two.
     const QColor divider(0x14, 0x1b, 0x23);
     p.fillRect(sideWidth + 2, 7, 1, h - 14, divider);
     p.fillRect(w - sideWidth - 4, 7, 1, h - 14, divider);
