@@ -8,9 +8,11 @@
 #include "zpushbutton.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QWindow>
 #include <QtMath>
 
 namespace {
@@ -170,6 +172,27 @@ void ZMainWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     layoutScreen();
+}
+
+void ZMainWidget::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        fitFrame();
+}
+
+// A window manager on X11 draws the frame and is left to it. On Wayland the
+// frame is Qt's own, with a title bar that would take a strip of a phone's
+// screen, and a window that fills it has nothing to move: it is dropped
+// while the window is maximised or full screen, and back when it is not.
+void ZMainWidget::fitFrame()
+{
+    QWindow* window = windowHandle();
+    if (!window || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    const bool bare = isMaximized() || isFullScreen();
+    if (window->flags().testFlag(Qt::FramelessWindowHint) != bare)
+        window->setFlag(Qt::FramelessWindowHint, bare);
 }
 
 // The screen at the largest scale that fits the window both ways, centred;

@@ -7,6 +7,10 @@
 // colour around it. At 240 x 320 the scale is 1 and the screen fills the
 // window, pixel for pixel as on the phone.
 //
+// On Wayland, where a window draws its own title bar, a maximised or full-
+// screen window draws none: a phone's compositor gives its windows the whole
+// screen that way, and the game then fills its width.
+//
 // Each part is laid out the moment it is handed over, and again whenever the
 // window changes its size, so that a content widget has its final size
 // before it is first painted.
@@ -65,6 +69,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     // The rectangles of the three areas, in window coordinates.
@@ -75,6 +80,7 @@ private:
     void pressLeftSoftKey();
     void place(QWidget*& slot, QWidget* w, QWidget* parent, const QRect& rect);
     void layoutScreen();
+    void fitFrame();
 
     QWidget* titleArea;
     QWidget* cstArea;
