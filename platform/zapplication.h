@@ -21,13 +21,13 @@ public:
     ~ZApplication() override;
 
     // Shows the program's main window, a phone main window at a size that
-    // suits the screen (see ZMainWidget::openingSize). The touch click is loaded once the
-    // window has been painted and a pointer has come over one of the
-    // program's windows (a mouse enters or moves, a pen comes near), while
-    // the sound is on: Qt Multimedia does not hold up the first frame, a
-    // player on the keyboard alone never pays for it, and a mouse that
-    // presses has come over the window first, so the first press finds the
-    // click ready. A finger on a touch screen brings no such event: its
+    // suits the screen (see ZMainWidget::openingSize). The touch click is
+    // loaded once the window has been painted and a pointer has come over
+    // one of the program's windows (a mouse enters or moves, a pen comes
+    // near), while the sound is on: Qt Multimedia does not hold up the first
+    // frame, a player on the keyboard alone never pays for it, and a mouse
+    // that presses has come over the window first, so the first press finds
+    // the click ready. A finger on a touch screen brings no such event: its
     // first press loads the click, late.
     void showMainWidget(QWidget* mainWidget);
 

@@ -72,7 +72,7 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    // The rectangles of the three areas, in window coordinates.
+    // The rectangles of the three areas on the phone's screen.
     QRect titleBarRect() const;
     QRect contentRect() const;
     QRect cstRect() const;

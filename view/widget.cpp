@@ -218,15 +218,12 @@ void Widget::drawTile(QPainter* painter, int value, int column, int row)
 // its corner on the whole device pixel nearest to the place.
 void Widget::placeTile(QPainter* painter, QPoint place, const QPixmap& tile)
 {
-    if (painter->worldTransform().isIdentity()) {
-        const QPointF corner = painter->deviceTransform().map(QPointF(place));
-        if (corner == QPointF(qRound(corner.x()), qRound(corner.y()))) {
-            painter->drawPixmap(place, tile);
-            return;
-        }
-    }
     const QPointF at = painter->deviceTransform().map(QPointF(place));
     const QPointF corner(qRound(at.x()), qRound(at.y()));
+    if (at == corner && painter->worldTransform().isIdentity()) {
+        painter->drawPixmap(place, tile);
+        return;
+    }
     painter->save();
     painter->resetTransform();
     painter->drawPixmap(corner / painter->device()->devicePixelRatio(), tile);
