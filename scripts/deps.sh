@@ -23,7 +23,8 @@ run)
 # tests check the installed files with the desktop's validators. tst_run
 # tries make run's private VNC display (Xvnc, vncpasswd, xauth). python3
 # runs the script that makes the touch click, to check the sound in the tree.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3" ;;
+# strace slows down a save's calls on its file, for a kill to fall amid them.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace" ;;
 # bench_start watches the X server through Xlib, on a private Xvfb.
 bench) pkgs="$build libx11-dev xvfb" ;;
 # The package build, and git to copy the tree for it.

@@ -4,6 +4,10 @@
 
 #include "widget.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +52,15 @@ ChildProgram::ChildProgram(const QString& dir)
     , app(argc, argv)
 {
     screen.show();
+}
+
+void startChildProgram(QProcess& child, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
 }
 
 char* programPath()

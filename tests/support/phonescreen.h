@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
+class QProcess;
 class Widget;
 
 namespace testing {
@@ -50,6 +52,11 @@ struct ChildProgram
     QApplication app;
     PhoneScreen screen;
 };
+
+// Starts this test program again as the child of child, with arguments
+// that tell it to run as a ChildProgram, on the offscreen platform, its
+// stderr passed on to the test's.
+void startChildProgram(QProcess& child, const QStringList& arguments);
 
 // The application's argv[0], for main below; the program derives its
 // directory from it anew at each command, so a test moves that directory by
