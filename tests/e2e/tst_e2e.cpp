@@ -3,7 +3,9 @@
 // the keyboard and the mouse through xdotool, and checked by what shows on
 // the screen, what a screen reader reads, and the files it leaves.
 #include "boardtext.h"
+#include "childprocess.h"
 #include "harness.h"
+#include "pixels.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -244,8 +246,12 @@ void TestEndToEnd::windowIconIsTheInstalledPictures()
                                    .convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(!picture.isNull(), qPrintable(file));
         QCOMPARE(icon[i].size(), QSize(sizes[i], sizes[i]));
-        QVERIFY2(icon[i] == picture,
-            qPrintable(QStringLiteral("the %1 x %1 picture differs").arg(sizes[i])));
+        // The game premultiplies the pictures; a game built for another
+        // processor may round a translucent pixel's colour the other way.
+        const bool same = builtForThisMachine(qEnvironmentVariable("MORVANE_E2E_BINARY"))
+            ? icon[i] == picture
+            : testing::sameButForRounding(icon[i], picture);
+        QVERIFY2(same, qPrintable(QStringLiteral("the %1 x %1 picture differs").arg(sizes[i])));
     }
 }
 

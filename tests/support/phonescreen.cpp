@@ -5,7 +5,6 @@
 #include "widget.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStringList>
 
 #include <cstdio>
@@ -54,13 +53,29 @@ ChildProgram::ChildProgram(const QString& dir)
     screen.show();
 }
 
-void startChildProgram(QProcess& child, const QStringList& arguments)
+namespace {
+
+ChildOptions childProgramOptions()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
+    ChildOptions options;
+    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    options.forwardErrors = true;
+    options.timeoutMs = 120000;
+    return options;
+}
+
+} // namespace
+
+bool startChildProgram(ChildProcess& child, const QStringList& arguments)
+{
+    return child.start(ProgramKind::Built, QCoreApplication::applicationFilePath(), arguments,
+        childProgramOptions());
+}
+
+ChildResult runChildProgram(const QStringList& arguments)
+{
+    return runChild(ProgramKind::Built, QCoreApplication::applicationFilePath(), arguments,
+        childProgramOptions());
 }
 
 char* programPath()

@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -366,13 +365,11 @@ void TestSavedGame::saveRefused()
 ChildReport TestSavedGame::saveInChild(Restriction restriction)
 {
     ChildReport report;
-    QProcess child;
-    startChildProgram(
-        child, { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
-        || child.exitCode() != 0)
+    const ChildResult child = runChildProgram(
+        { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
+    if (!child.succeeded())
         return report;
-    const QByteArray out = child.readAllStandardOutput();
+    const QByteArray out = child.out;
     const QList<QByteArray> lines = out.split('\n');
     if (lines.size() < 3)
         return report;
@@ -595,23 +592,22 @@ void TestSavedGame::killedDuringTheInPlaceSave()
         QVERIFY(QFile::setPermissions(savePath(), rw));
         QVERIFY(QFile::setPermissions(appDir, QFile::ReadOwner | QFile::ExeOwner | rx));
 
-        QProcess child;
-        startChildProgram(child, { QStringLiteral("--kill-child"), appDir });
-        QVERIFY(child.waitForStarted());
-        while (!child.canReadLine())
-            QVERIFY2(child.waitForReadyRead(60000), "the child did not come up");
-        const qint64 pid = child.readLine().trimmed().toLongLong();
-        QVERIFY(pid > 0);
+        ChildProcess child;
+        QVERIFY2(startChildProgram(child, { QStringLiteral("--kill-child"), appDir }),
+            qPrintable(child.error()));
+        const qint64 pid = child.readLine(60000).trimmed().toLongLong();
+        QVERIFY2(pid > 0, "the child did not come up");
 
         // Every call on save.dat waits 20 ms before it runs.
-        QProcess strace;
-        strace.setStandardOutputFile(QProcess::nullDevice());
-        strace.setStandardErrorFile(QProcess::nullDevice());
-        strace.start(QStringLiteral("strace"),
-            { QStringLiteral("-qq"), QStringLiteral("-p"), QString::number(pid),
-                QStringLiteral("-P"), savePath(), QStringLiteral("-e"),
-                QStringLiteral("inject=all:delay_enter=20000") });
-        QVERIFY2(strace.waitForStarted(), "no strace");
+        ChildProcess strace;
+        ChildOptions quiet;
+        quiet.discardOutput = true;
+        QVERIFY2(strace.start(ProgramKind::System, QStringLiteral("strace"),
+                     { QStringLiteral("-qq"), QStringLiteral("-p"), QString::number(pid),
+                         QStringLiteral("-P"), savePath(), QStringLiteral("-e"),
+                         QStringLiteral("inject=all:delay_enter=20000") },
+                     quiet),
+            qPrintable(strace.error()));
         const auto traced = [pid] {
             QFile status(QStringLiteral("/proc/%1/status").arg(pid));
             if (!status.open(QIODevice::ReadOnly))
@@ -624,12 +620,11 @@ void TestSavedGame::killedDuringTheInPlaceSave()
         };
         QVERIFY2(QTest::qWaitFor(traced, 20000), "strace did not attach");
 
-        child.write("go\n");
-        QVERIFY(child.waitForBytesWritten());
+        QVERIFY(child.write("go\n"));
         QTest::qSleep(int(random.bounded(1000)));
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        QVERIFY(child.waitForFinished(60000));
-        QVERIFY(strace.waitForFinished(60000));
+        QVERIFY(child.finish().finished);
+        QVERIFY(strace.finish().finished);
 
         const QByteArray bytes = readFile(savePath());
         QVERIFY2(holdsAWholeGame(bytes),
@@ -693,23 +688,18 @@ void TestSavedGame::namesSwappedDuringSavesAndLoads()
                 ::usleep(5000);
         }
     });
-    QProcess child;
-    startChildProgram(child, { QStringLiteral("--race-child"), appDir });
-    const bool finished = child.waitForFinished(120000);
-    if (!finished) {
-        // Waiting on the FIFO: killed, as nothing else would end the wait.
-        child.kill();
-        child.waitForFinished();
-    }
+    // A child waiting on the FIFO is killed when the time is up, as nothing
+    // else would end the wait.
+    const ChildResult child = runChildProgram({ QStringLiteral("--race-child"), appDir });
     stop = true;
     swapper.join();
-    QVERIFY2(finished, "a save or a load waited on the FIFO");
-    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(child.finished, "a save or a load waited on the FIFO");
+    QCOMPARE(child.exitCode, 0);
     QVERIFY(swaps > 0);
 
     // Each command answered with one box of its own; the saves and loads
     // that found the game did their work.
-    const QList<QByteArray> counts = child.readAllStandardOutput().trimmed().split(' ');
+    const QList<QByteArray> counts = child.out.trimmed().split(' ');
     QCOMPARE(counts.size(), 5);
     const int rounds = counts[0].toInt();
     const int savedBoxes = counts[1].toInt();

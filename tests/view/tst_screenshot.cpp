@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -332,12 +331,11 @@ void TestScreenshot::fileSizeLimitInChild()
     // (this program, started again): an error, and no file, not a short one.
     const QString dir = tempDir->path() + QStringLiteral("/shots");
     QVERIFY(QDir().mkdir(dir));
-    QProcess child;
-    startChildProgram(child, { QStringLiteral("--shot-child"), dir });
-    QVERIFY(child.waitForFinished(120000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const ChildResult child = runChildProgram({ QStringLiteral("--shot-child"), dir });
+    QVERIFY2(child.finished, qPrintable(child.error));
+    QVERIFY(child.exitedNormally);
+    QCOMPARE(child.exitCode, 0);
+    const QString out = QString::fromUtf8(child.out);
     QVERIFY2(out.startsWith(QStringLiteral("1 error\n")), qPrintable(out));
     QVERIFY2(out.contains(QStringLiteral("Error: Cannot Save Screenshot!")), qPrintable(out));
     QCOMPARE(entries(dir), QStringList());
