@@ -239,12 +239,17 @@ QString Program::title() const
     const std::optional<Node> t = tree();
     if (!t)
         return QString();
-    // The title bar is the label along the top edge of the main window.
-    const int top = t->children.value(0).extents.top();
-    const Node* label = t->find([top](const Node& n) {
-        return n.role == QLatin1String("label") && n.extents.width() > 100
-            && n.extents.top() == top;
-    });
+    // The title bar is the wide label nearest the top of the main window:
+    // along its top edge, or along the top of the phone's screen when a
+    // larger window shows that lower down.
+    if (t->children.isEmpty())
+        return QString();
+    const Node* label = nullptr;
+    for (const Node* n : t->children.first().all()) {
+        if (n->role == QLatin1String("label") && n->extents.width() > 100
+            && (!label || n->extents.top() < label->extents.top()))
+            label = n;
+    }
     if (!label)
         return QString();
     titleLabel = { label->service, label->path };
@@ -334,6 +339,12 @@ QList<int> Program::shownBoard() const
     return readBoard(grab(board), QPoint(0, 0), 240, board.width() / 240.0);
 }
 
+bool Program::shownSquareCorners(int column, int row) const
+{
+    const QRect board = boardRect();
+    return squareCorners(grab(board), QPoint(0, 0), 240, column, row, board.width() / 240.0);
+}
+
 void Program::key(const QStringList& keys)
 {
     display::focus(mainWindowId);
@@ -396,18 +407,17 @@ void Program::rightSoftKey()
 QRect Program::windowRect() const
 {
     for (const display::Window& w : display::windowsOf(pid())) {
-        if (QString::number(w.id) == mainWindowId)
+        if (w.id == mainWindowId)
             return w.rect;
     }
     return QRect();
 }
 
-void Program::resizeWindow(const QSize& size)
+bool Program::resizeWindow(const QSize& size)
 {
-    display::xdotool({ "windowsize", "--sync", mainWindowId, QString::number(size.width()),
-        QString::number(size.height()) });
     boardOnScreen = QRect();
     softKeyRects.clear();
+    return display::resize(mainWindowId, size);
 }
 
 QList<QRect> Program::visibleWindows() const

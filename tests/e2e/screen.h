@@ -26,7 +26,8 @@ int tileValueOfColor(QRgb rgb);
 // pixels wide, shown at scale (each phone pixel that many on the screen).
 QList<int> readBoard(const QImage& image, QPoint origin, int boardWidth, qreal scale = 1);
 // Whether cell (column, row) has square corners (false: rounded).
-bool squareCorners(const QImage& image, QPoint origin, int boardWidth, int column, int row);
+bool squareCorners(
+    const QImage& image, QPoint origin, int boardWidth, int column, int row, qreal scale = 1);
 // The screen rectangle of the tile at (column, row) of a board view at
 // boardOnScreen, whose width is boardWidth phone pixels at that scale.
 QRect tileRect(const QRect& boardOnScreen, int column, int row);

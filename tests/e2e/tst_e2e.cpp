@@ -210,7 +210,7 @@ void TestEndToEnd::startsWithANewGame()
     for (int v : cells)
         QVERIFY(v == 0 || v == 2 || v == 4);
     // Rounded tiles at start, empty cells included.
-    QVERIFY(!e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0));
+    QVERIFY(!program.shownSquareCorners(0, 0));
 
     const QList<QRect> keys = program.softKeys();
     QCOMPARE(keys.size(), 3);
@@ -370,8 +370,7 @@ void TestEndToEnd::menuByKeyboard()
     program.keyToFocus(Program::downsTo(Program::Tiles) << "Right"
                                                         << "Down"
                                                         << "Return");
-    QVERIFY(Program::waitFor(
-        [&] { return e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0); }));
+    QVERIFY(Program::waitFor([&] { return program.shownSquareCorners(0, 0); }));
 
     // "Reset Game".
     QVERIFY2(program.chooseByKeyboard(Program::ResetGame), "no main menu");
@@ -507,11 +506,15 @@ void TestEndToEnd::screenshotIsAPngOfTheBoard()
 
     QImage png;
     QVERIFY(png.load(program.directory() + "/" + pngs[0], "PNG"));
-    // A picture of the board view's parent, the board at its place in it.
+    // A picture of the board view's parent, the phone's 240 x 320 screen
+    // however large the window shows it (all of the parent at 240 x 320),
+    // the board at its place in it.
     const QRect parent = boardParentRect();
     const QRect board = program.boardRect();
-    QCOMPARE(png.size(), parent.size());
-    QCOMPARE(e2e::readBoard(png, board.topLeft() - parent.topLeft(), board.width()), shown);
+    QCOMPARE(png.size(), QSize(240, 320));
+    if (parent.size() == png.size())
+        QCOMPARE(board.topLeft() - parent.topLeft(), QPoint(0, 28));
+    QCOMPARE(e2e::readBoard(png, QPoint(0, 28), 240), shown);
     // And the screenshot leaves the game alone.
     QCOMPARE(program.shownBoard(), shown);
 }
@@ -941,7 +944,7 @@ void TestEndToEnd::resizedWindowScalesTheScreen()
     program.keyToFocus({ "Escape" });
     QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
 
-    program.resizeWindow(QSize(480, 480));
+    QVERIFY(program.resizeWindow(QSize(480, 480)));
     QVERIFY(Program::waitFor([&] { return program.boardRect().size() == QSize(360, 387); }));
     const QRect window = program.windowRect();
     QCOMPARE(window.size(), QSize(480, 480));
@@ -1001,7 +1004,7 @@ void TestEndToEnd::resizedWindowScalesTheScreen()
     QCOMPARE(png.size(), QSize(240, 320));
     QCOMPARE(e2e::readBoard(png, QPoint(0, 28), 240), before);
 
-    program.resizeWindow(QSize(240, 320));
+    QVERIFY(program.resizeWindow(QSize(240, 320)));
     QVERIFY(Program::waitFor([&] { return program.boardRect().size() == QSize(240, 258); }));
     QCOMPARE(program.boardRect().topLeft(), program.windowRect().topLeft() + QPoint(0, 28));
     QCOMPARE(program.shownBoard(), before);
