@@ -858,8 +858,10 @@ void TestEndToEnd::screenReaderReadsTheBoard()
     program.sync();
 
     // A known turn: the change reaches the bus as the board's description
-    // changing, and the description then reads the new board.
-    QVERIFY2(loadGame(game("2 2 . . / . . . . / . . . . / . . . .")), qPrintable(failure));
+    // changing, and the description then reads the new board. The loaded
+    // board has three tiles, so that it can never be the one the game
+    // started with, whose load would change nothing and say nothing.
+    QVERIFY2(loadGame(game("2 2 2 . / . . . . / . . . . / . . . .")), qPrintable(failure));
     QVERIFY(Program::waitFor([&] { return boardEvents() > 0; }));
     watch.clear();
     program.key({ "Right" });
