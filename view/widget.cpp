@@ -6,7 +6,7 @@
 #include "boardaccessible.h"
 #include "game.h"
 #include "phonekeys.h"
-#include "tilecolors.h"
+#include "tilelook.h"
 
 #include <QBrush>
 #include <QColor>
@@ -24,20 +24,11 @@
 
 namespace {
 
-const unsigned int boardBackground = 0xFFBBADA0;
+using tilelook::boardBackground;
 const unsigned int overlayGrey = 0xFF888888;
 const unsigned int overlayText = 0xFF800000;
 
 const int winningTile = 1 << 11;
-
-// The phone draws one point as one pixel, and the tile geometry counts on
-// it: the sizes are pixel sizes here, whatever the screen's resolution.
-QFont* makeFont(int pixelSize)
-{
-    QFont* font = new QFont(QStringLiteral("Sans"), -1, QFont::Bold, false);
-    font->setPixelSize(pixelSize);
-    return font;
-}
 
 } // namespace
 
@@ -58,9 +49,10 @@ Widget::Widget(QWidget* parent)
     boardWidth = 0;
     boardHeight = 0;
 
-    fontLarge = makeFont(20);
-    fontMedium = makeFont(18);
-    fontSmall = makeFont(16);
+    const tilelook::Fonts fonts = tilelook::makeFonts();
+    fontLarge = fonts.large;
+    fontMedium = fonts.medium;
+    fontSmall = fonts.small;
 
     // Every paint covers the whole widget from the buffer, so nothing is
     // erased first, neither on a repaint nor on a resize.
@@ -175,45 +167,23 @@ void Widget::paintEvent(QPaintEvent*)
 // The top left corner of a cell; the grid follows the recorded width.
 QPoint Widget::cellPlace(int column, int row) const
 {
-    return QPoint(column * 53 + 10 + boardWidth / 32, row * 53 + 4);
+    return tilelook::cellPlace(column, row, boardWidth);
 }
 
 void Widget::drawTile(QPainter* painter, int value, int column, int row)
 {
     const QPoint place = cellPlace(column, row);
-    paintCell(painter, value, place.x(), place.y());
+    tilelook::draw(painter, tilelook::face(fonts(), value), place.x(), place.y(), rounded);
 }
 
-void Widget::paintCell(QPainter* painter, int value, int x, int y)
+tilelook::Fonts Widget::fonts() const
 {
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(tileColor(value)));
-    if (rounded)
-        painter->drawRoundedRect(x, y, 48, 48, 36, 36, Qt::RelativeSize);
-    else
-        painter->drawRect(x, y, 48, 48);
-
-    if (value == 0)
-        return;
-
-    // Height allowance h and horizontal correction a change with the font, at
-    // 1000; the vertical correction b only above it.
-    const int h = value <= 99 ? 18 : value <= 999 ? 14 : 10;
-    const int a = value <= 99 ? 1 : value <= 999 ? 0 : -1;
-    const int b = value <= 1000 ? 3 : 0;
-
-    int tw;
-    const QString text = numberText(value, &tw);
-    painter->setPen(QColor(textColor(value)));
-    painter->setFont(*bandFont(value));
-    painter->drawText(x + (48 - tw + a) / 2, y + 46 - (48 - h + b) / 2, text);
+    return { fontLarge, fontMedium, fontSmall };
 }
 
 // The cell as prepared for the current shape and this density, drawn the
 // first time it is needed; null for a value that has no colour of its own
-// (an edited save), which is drawn afresh each time. A tile holds its corners
-// in the board background, which every cell is drawn on, so that it is
-// copied as it stands.
+// (an edited save), which is drawn afresh each time.
 bool Widget::hasPreparedTile(int value)
 {
     return value == 0 || (value >= 2 && value <= winningTile && (value & (value - 1)) == 0);
@@ -232,28 +202,9 @@ const QPixmap* Widget::preparedTile(int value, qreal ratio)
     }
 
     QPixmap& tile = preparedTiles[value == 0 ? 0 : __builtin_ctz(unsigned(value))];
-    if (tile.isNull()) {
-        tile = QPixmap(qCeil(48 * ratio), qCeil(48 * ratio));
-        tile.setDevicePixelRatio(ratio);
-        tile.fill(QColor(boardBackground));
-        QPainter painter(&tile);
-        paintCell(&painter, value, 0, 0);
-    }
+    if (tile.isNull())
+        tile = tilelook::prepared(fonts(), value, ratio, rounded);
     return &tile;
-}
-
-const QFont* Widget::bandFont(int value) const
-{
-    return value <= 99 ? fontLarge : value <= 999 ? fontMedium : fontSmall;
-}
-
-// The value in decimal and its width in its band's font. Tile values are set
-// only when their tile is prepared.
-QString Widget::numberText(int value, int* width) const
-{
-    const QString text = QStringLiteral("%1").arg(value);
-    *width = QFontMetrics(*bandFont(value)).horizontalAdvance(text);
-    return text;
 }
 
 void Widget::reset()

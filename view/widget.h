@@ -5,6 +5,8 @@
 #ifndef MORVANE_VIEW_WIDGET_H
 #define MORVANE_VIEW_WIDGET_H
 
+#include "tilelook.h"
+
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -47,10 +49,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    const QFont* bandFont(int value) const;
-    QString numberText(int value, int* width) const;
+    tilelook::Fonts fonts() const;
     QPoint cellPlace(int column, int row) const;
-    void paintCell(QPainter* painter, int value, int x, int y);
     static bool hasPreparedTile(int value);
     const QPixmap* preparedTile(int value, qreal ratio);
 
