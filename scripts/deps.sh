@@ -24,8 +24,9 @@ run)
 # tries make run's private VNC display (Xvnc, vncpasswd, xauth). python3
 # runs the script that makes the touch click, to check the sound in the tree.
 test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3" ;;
-# bench_start watches the X server through Xlib, on a private Xvfb.
-bench) pkgs="$build libx11-dev xvfb" ;;
+# Google Benchmark times the turn and the frame; bench_start watches the X
+# server through Xlib, on a private Xvfb.
+bench) pkgs="$build libx11-dev xvfb libbenchmark-dev" ;;
 # The package build, and git to copy the tree for it.
 deb) pkgs="$build git dpkg-dev debhelper lintian" ;;
 *)
