@@ -3,10 +3,14 @@
 // lines they print: "NAME: VALUE UNIT", "ratio NAME: R" (ours over a floor
 // measured in the same run) and "# goal ...: met" or "MISSED".
 //
-// Every case runs in many short repetitions, and the repetitions of all
-// cases run in one random order, so that a slow stretch of a busy machine
-// falls on ours and on its floors alike. A case's time is the median over
-// its repetitions; a ratio is that of the medians.
+// Every case runs in short repetitions, and the repetitions of all cases run
+// in one random order, so that a slow stretch of a busy machine falls on ours
+// and on its floors alike. A process also sets a ratio of its own: where its
+// memory happens to lie makes copies and caches faster for one case than for
+// another, for the whole life of the process. So 9 fresh runs of the program
+// measure one after the other, each with its own memory layout, and each
+// reports its medians over its repetitions. A time is the median of those
+// medians over the runs, a ratio the median over the runs of that run's ratio.
 #ifndef MORVANE_BENCH_FIGURES_H
 #define MORVANE_BENCH_FIGURES_H
 
@@ -22,6 +26,13 @@
 
 namespace figures {
 
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // A case: the step runs once per timed iteration and is given its number,
 // from 0, to pick the board it works on.
 template <typename Step> void add(const std::string& name, Step step)
@@ -33,7 +44,7 @@ template <typename Step> void add(const std::string& name, Step step)
     })->UseRealTime();
 }
 
-// Each case's seconds per iteration, one entry per repetition.
+// Seconds per iteration of every repetition of every case, by case.
 class Collect : public benchmark::BenchmarkReporter
 {
 public:
@@ -50,17 +61,33 @@ public:
     }
 };
 
-// Measures every case added, Google Benchmark's defaults for it set before
-// the command line's own --benchmark_... flags: 23 repetitions of at least
-// 10 ms each, after a warm-up, in random order.
-//
-// A process also sets a ratio of its own: where its memory happens to lie
-// makes copies and caches faster for one case than for another, by up to a
-// tenth, and every repetition in that process shares it. So the measuring is
-// done by 9 fresh runs of this program (--processes=N), one after the other,
-// each with its own memory layout, and their repetitions are pooled. The
-// program must add the same cases in every run.
-inline Collect run(int argc, char** argv)
+// Each run's median seconds per iteration, by case.
+class Figures
+{
+public:
+    std::vector<std::map<std::string, double>> runs;
+
+    double seconds(const std::string& name) const
+    {
+        std::vector<double> v;
+        for (const auto& run : runs)
+            v.push_back(run.at(name));
+        return median(v);
+    }
+    double ratio(const std::string& ours, const std::string& floor) const
+    {
+        std::vector<double> v;
+        for (const auto& run : runs)
+            v.push_back(run.at(ours) / run.at(floor));
+        return median(v);
+    }
+};
+
+// Measures every case added. Google Benchmark's flags on the command line
+// come after these defaults: 23 repetitions of at least 10 ms each, after a
+// warm-up, in random order. --processes=N sets the number of runs; each must
+// add the same cases.
+inline Figures run(int argc, char** argv)
 {
     int processes = 9;
     bool worker = false;
@@ -76,7 +103,7 @@ inline Collect run(int argc, char** argv)
             flags.push_back(argv[i]);
     }
 
-    Collect collect;
+    Figures figures;
     if (worker || processes <= 1) {
         std::vector<char*> args;
         for (std::string& f : flags)
@@ -85,12 +112,15 @@ inline Collect run(int argc, char** argv)
         benchmark::Initialize(&count, args.data());
         if (benchmark::ReportUnrecognizedArguments(count, args.data()))
             std::exit(2);
+        Collect collect;
         benchmark::RunSpecifiedBenchmarks(&collect);
-        if (!worker)
-            return collect;
+        figures.runs.emplace_back();
         for (const auto& [name, times] : collect.seconds)
-            for (double t : times)
-                std::printf("%s %a\n", name.c_str(), t);
+            figures.runs.back()[name] = median(times);
+        if (!worker)
+            return figures;
+        for (const auto& [name, t] : figures.runs.back())
+            std::printf("%s %a\n", name.c_str(), t);
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -102,23 +132,17 @@ inline Collect run(int argc, char** argv)
         command += std::string(" '") + argv[i] + "'";
     for (int p = 0; p < processes; ++p) {
         std::FILE* in = popen(command.c_str(), "r");
+        figures.runs.emplace_back();
         char name[256];
         double t;
         while (in && std::fscanf(in, "%255s %la", name, &t) == 2)
-            collect.seconds[name].push_back(t);
+            figures.runs.back()[name] = t;
         if (!in || pclose(in) != 0) {
             std::fprintf(stderr, "%s: a measuring run failed\n", argv[0]);
             std::exit(1);
         }
     }
-    return collect;
-}
-
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    return figures;
 }
 
 inline void value(const std::string& name, double v, const char* unit)

@@ -331,36 +331,38 @@ int main(int argc, char** argv)
     figures::add("frame.play", [view](long i) { playFrame(view, i); });
     figures::add("frame.blit.play.floor",
         [blit](long i) { blit->showBoard(play[i % playFrames].shown.cells); });
-    const figures::Collect run = figures::run(argc, argv);
+    const figures::Figures run = figures::run(argc, argv);
     const double oursMade = allocationsPerFrame(oursStep);
     const double floorMade = allocationsPerFrame(bareStep);
 
-    const auto us
-        = [&run](const char* name) { return figures::median(run.seconds.at(name)) * 1e6; };
+    // Each figure's name carries the density's suffix after its first part.
+    const auto named = [&suffix](const char* name, const char* rest = "") {
+        return std::string(name) + suffix + rest;
+    };
+    const auto us = [&run](const char* name) { return run.seconds(name) * 1e6; };
     const double frame = us("frame");
-    const double bareFloor = us("frame.floor");
-    const double blitFloor = us("frame.blit.floor");
-    const double imageFloor = us("frame.blit.image.floor");
-    figures::value("frame" + suffix, frame, "us");
-    figures::value("frame" + suffix + ".floor", bareFloor, "us");
-    figures::ratio("frame" + suffix, frame / bareFloor);
-    figures::value("frame.blit" + suffix + ".floor", blitFloor, "us");
-    figures::ratio("frame.blit" + suffix, frame / blitFloor);
-    figures::value("frame.blit.image" + suffix + ".floor", imageFloor, "us");
-    figures::ratio("frame.blit.image" + suffix, frame / imageFloor);
-    figures::ratio("frame.repaint" + suffix, blitFloor / imageFloor);
-    figures::value("frame.play" + suffix, us("frame.play"), "us");
-    figures::value("frame.blit.play" + suffix + ".floor", us("frame.blit.play.floor"), "us");
-    figures::ratio("frame.blit.play" + suffix, us("frame.play") / us("frame.blit.play.floor"));
-    figures::value("frame" + suffix + ".allocations", oursMade, "per frame");
-    figures::value("frame" + suffix + ".floor.allocations", floorMade, "per frame");
+    const double bareRatio = run.ratio("frame", "frame.floor");
+    const double blitRatio = run.ratio("frame", "frame.blit.floor");
+    figures::value(named("frame"), frame, "us");
+    figures::value(named("frame", ".floor"), us("frame.floor"), "us");
+    figures::ratio(named("frame"), bareRatio);
+    figures::value(named("frame.blit", ".floor"), us("frame.blit.floor"), "us");
+    figures::ratio(named("frame.blit"), blitRatio);
+    figures::value(named("frame.blit.image", ".floor"), us("frame.blit.image.floor"), "us");
+    figures::ratio(named("frame.blit.image"), run.ratio("frame", "frame.blit.image.floor"));
+    figures::ratio(named("frame.repaint"), run.ratio("frame.blit.floor", "frame.blit.image.floor"));
+    figures::value(named("frame.play"), us("frame.play"), "us");
+    figures::value(named("frame.blit.play", ".floor"), us("frame.blit.play.floor"), "us");
+    figures::ratio(named("frame.blit.play"), run.ratio("frame.play", "frame.blit.play.floor"));
+    figures::value(named("frame", ".allocations"), oursMade, "per frame");
+    figures::value(named("frame", ".floor.allocations"), floorMade, "per frame");
     if (ratio == 1) {
         figures::goal("frame <= 167 us", frame <= 167);
-        figures::goal("ratio frame <= 0.3", frame / bareFloor <= 0.3);
+        figures::goal("ratio frame <= 0.3", bareRatio <= 0.3);
     } else {
-        figures::goal("ratio frame" + suffix + " <= 0.35", frame / bareFloor <= 0.35);
+        figures::goal("ratio " + named("frame") + " <= 0.35", bareRatio <= 0.35);
     }
-    figures::goal("ratio frame.blit" + suffix + " <= 1.25", frame / blitFloor <= 1.25);
+    figures::goal("ratio " + named("frame.blit") + " <= 1.25", blitRatio <= 1.25);
 
     delete view->window();
     delete bare->window();

@@ -289,7 +289,7 @@ int main(int argc, char** argv)
         floorTurn(g, (i >> 10) & 3);
         benchmark::DoNotOptimize(g);
     });
-    const figures::Collect run = figures::run(argc, argv);
+    const figures::Figures run = figures::run(argc, argv);
 
     // Allocations: exact, over many turns from every position.
     const int turns = 400000;
@@ -300,14 +300,14 @@ int main(int argc, char** argv)
     }
     const std::uint64_t made = allocations::count() - before;
 
-    const double turn = figures::median(run.seconds.at("turn")) * 1e9;
-    const double floor = figures::median(run.seconds.at("turn.floor")) * 1e9;
+    const double turn = run.seconds("turn") * 1e9;
+    const double ratio = run.ratio("turn", "turn.floor");
     figures::value("turn", turn, "ns");
-    figures::value("turn.floor", floor, "ns");
-    figures::ratio("turn", turn / floor);
+    figures::value("turn.floor", run.seconds("turn.floor") * 1e9, "ns");
+    figures::ratio("turn", ratio);
     figures::value("turn.allocations", static_cast<double>(made) / turns, "per turn");
     figures::goal("turn <= 150 ns", turn <= 150);
-    figures::goal("ratio turn <= 5", turn / floor <= 5);
+    figures::goal("ratio turn <= 5", ratio <= 5);
     figures::goal("turn.allocations = 0", made == 0);
     return 0;
 }
