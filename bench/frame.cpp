@@ -117,13 +117,14 @@ struct Floor
     {
         QPainter p(&buffer);
         for (int i = 0; i < 16; ++i)
-            p.drawPixmap(tilelook::cellPlace(i % 4, i / 4, windowWidth), tiles[exponent(cells[i])]);
+            tilelook::copy(
+                &p, tilelook::cellPlace(i % 4, i / 4, windowWidth), tiles[exponent(cells[i])]);
     }
 
     void copyToImage()
     {
         QPainter s(&image);
-        s.drawPixmap(0, viewTop, buffer);
+        tilelook::copy(&s, QPoint(0, viewTop), buffer);
     }
 };
 
@@ -157,7 +158,7 @@ protected:
         else if (cells)
             floor->blit(cells);
         QPainter screen(this);
-        screen.drawPixmap(0, 0, floor->buffer);
+        tilelook::copy(&screen, QPoint(0, 0), floor->buffer);
     }
 
 private:

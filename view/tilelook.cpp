@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+#include <QTransform>
 #include <QtMath>
 
 namespace tilelook {
@@ -74,6 +75,21 @@ QPixmap prepared(const Fonts& fonts, int value, qreal ratio, bool rounded)
     QPainter painter(&tile);
     draw(&painter, face(fonts, value), 0, 0, rounded);
     return tile;
+}
+
+void copy(QPainter* painter, QPoint at, QPixmap& pixmap)
+{
+    const qreal ratio = pixmap.devicePixelRatio();
+    if (ratio <= 2 || ratio != qFloor(ratio)) {
+        painter->drawPixmap(at, pixmap);
+        return;
+    }
+    const QTransform world = painter->worldTransform();
+    painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio), true);
+    pixmap.setDevicePixelRatio(1);
+    painter->drawPixmap(QPointF(at.x() * ratio, at.y() * ratio), pixmap);
+    pixmap.setDevicePixelRatio(ratio);
+    painter->setWorldTransform(world);
 }
 
 } // namespace tilelook

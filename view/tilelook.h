@@ -51,6 +51,13 @@ void draw(QPainter* painter, const Face& face, int x, int y, bool rounded);
 // ratio, so that it can be copied into a board as it stands.
 QPixmap prepared(const Fonts& fonts, int value, qreal ratio, bool rounded);
 
+// Copies a pixmap drawn at the painter's device pixel ratio, a prepared cell
+// or a whole board, with its top left at the logical point, pixel for pixel.
+// Qt's raster engine copies it line by line at ratio 1 and 2 only and at any
+// other scales it pixel by pixel, though by a factor of 1; at whole ratios
+// above 2 it is copied at device pixels instead, the same pixels.
+void copy(QPainter* painter, QPoint at, QPixmap& pixmap);
+
 } // namespace tilelook
 
 #endif

@@ -116,8 +116,8 @@ void Widget::paintEvent(QPaintEvent*)
             const int value = board[i];
             if (patch && value == paintedCells[i])
                 continue;
-            if (const QPixmap* tile = preparedTile(value, ratio))
-                painter.drawPixmap(cellPlace(column, row), *tile);
+            if (QPixmap* tile = preparedTile(value, ratio))
+                tilelook::copy(&painter, cellPlace(column, row), *tile);
             else
                 drawTile(&painter, value, column, row);
             paintedCells[i] = value;
@@ -153,7 +153,7 @@ void Widget::paintEvent(QPaintEvent*)
     const int copyWidth = qMin(boardWidth, bufferSize.width());
     const int copyHeight = qMin(boardHeight, bufferSize.height());
     if (QSize(copyWidth, copyHeight) == bufferSize)
-        screen.drawPixmap(0, 0, *backBuffer);
+        tilelook::copy(&screen, QPoint(0, 0), *backBuffer);
     else
         screen.drawPixmap(
             QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * ratio, copyHeight * ratio));
@@ -189,7 +189,7 @@ bool Widget::hasPreparedTile(int value)
     return value == 0 || (value >= 2 && value <= winningTile && (value & (value - 1)) == 0);
 }
 
-const QPixmap* Widget::preparedTile(int value, qreal ratio)
+QPixmap* Widget::preparedTile(int value, qreal ratio)
 {
     if (!hasPreparedTile(value))
         return nullptr;

@@ -52,7 +52,7 @@ private:
     tilelook::Fonts fonts() const;
     QPoint cellPlace(int column, int row) const;
     static bool hasPreparedTile(int value);
-    const QPixmap* preparedTile(int value, qreal ratio);
+    QPixmap* preparedTile(int value, qreal ratio);
 
     QPixmap* backBuffer;
     QFont* fontLarge;
