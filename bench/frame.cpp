@@ -9,7 +9,8 @@
 //
 // The floors paint the board that the view shows after the same key, at the
 // same density, and copy it to the screen in the paint event of a widget of
-// their own in the view's place, as any widget program must:
+// their own in the view's place, as any widget program must, pixel for pixel
+// as the view does (tilelook::copy):
 //   frame.floor       bare QPainter calls, every colour, font, string and
 //                     position worked out beforehand (view/tilelook's faces);
 //   frame.blit.floor  16 copies of tiles prepared before the timing, into a
