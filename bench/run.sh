@@ -5,8 +5,9 @@
 # the same run); "# goal ..." lines say which goals were met.
 #   bench/run.sh BUILD-DIR        (make bench runs it on build/bench)
 # Arguments after the build directory go to the turn and frame programs, as
-# Google Benchmark's flags (--benchmark_repetitions=N, --benchmark_min_time=S);
-# MORVANE_BENCH_STARTS sets how many pairs of starts are timed.
+# Google Benchmark's flags (--benchmark_repetitions=N, --benchmark_min_time=S)
+# and --processes=N (bench/figures.h); MORVANE_BENCH_STARTS sets how many
+# pairs of starts are timed.
 set -eu
 build=$(realpath "${1:-build/bench}")
 [ $# -gt 0 ] && shift
