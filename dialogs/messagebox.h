@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// What every command that reports to the player shares: a one-button message
-// box, the system icons, and the directory that holds every file the program
-// touches.
+// How every command that reports to the player does it: one modal box with
+// one button, a rich-text message and a system icon.
 #ifndef MORVANE_DIALOGS_MESSAGEBOX_H
 #define MORVANE_DIALOGS_MESSAGEBOX_H
 
 #include <QPixmap>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 class ZMessageBox;
@@ -18,18 +19,18 @@ ZMessageBox* createMessageBox(QWidget* parent, const QString& buttonText);
 // The system icon of that name.
 QPixmap resourceIcon(const char* name);
 
-// The directory that holds every file the program reads or writes, worked
-// out anew at each call: for the installed executable (see runsInstalled)
-// the user's data directory, made here if it is missing; otherwise the
-// absolute directory of the executable as the first element of argv names
-// it.
-QString appDirectory();
+// What a command tells the player: a rich text and its icon.
+struct Outcome
+{
+    QString text;
+    QPixmap icon;
+};
 
-// The same directory, without making it.
-QString filesDirectory();
-
-// Whether the running executable is the installed one: its real path lies
-// in the directory it is installed to, however it was started.
-bool runsInstalled();
+// The report of one command: a box from createMessageBox(parent,
+// buttonText); then the work, done while the box waits unseen; the text and
+// then the icon of its outcome set on the box; the box run modally until the
+// player closes it, and deleted.
+void reportOutcome(
+    QWidget* parent, const QString& buttonText, const std::function<Outcome()>& work);
 
 #endif

@@ -32,8 +32,8 @@ QPopupMenu::~QPopupMenu() = default;
 
 // The style sheet is set when the menu is first measured for showing, not
 // when it is built: a window polishes its hidden menus along with itself when
-// it is shown, and with their style sheets that took some 2 % of the
-// program's start. The look is the same; the first opening pays for it.
+// it is shown, and their style sheets would make the program's start pay for
+// that. The look is the same; the first opening pays for it.
 // Submenus take it at the same time, since their place beside the parent's
 // item depends on their own frame, read before they are measured.
 void QPopupMenu::applyLook() const

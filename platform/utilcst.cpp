@@ -2,10 +2,10 @@
 // The soft-key bar (see utilcst.h).
 #include "utilcst.h"
 
+#include "gradientbar.h"
 #include "resiconreader.h"
 #include "zpushbutton.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -16,8 +16,8 @@ const int sideWidth = 56;
 
 // A soft key draws only its label, in light bold type on the bar, and a
 // light rounded patch while it is held down. It paints itself rather than
-// through a style sheet, whose machinery was a fifth of what the game adds
-// to a bare Qt program's start.
+// through a style sheet, so that the style-sheet machinery stays out of the
+// program's start.
 class SoftKey : public ZPushButton
 {
 public:
@@ -125,12 +125,8 @@ void UTIL_CST::resizeEvent(QResizeEvent*)
 void UTIL_CST::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(0x4a, 0x5a, 0x6e));
-    g.setColorAt(1, QColor(0x1c, 0x25, 0x30));
-    p.fillRect(rect(), g);
-    p.setPen(QColor(0x6d, 0x7f, 0x95));
-    p.drawLine(0, 0, width() - 1, 0);
+    paintGradientBar(p, rect(), QColor(0x4a, 0x5a, 0x6e), QColor(0x1c, 0x25, 0x30),
+        QColor(0x6d, 0x7f, 0x95), BarEdge::Top);
     // Thin dividers set the middle key off from the outer two.
     p.setPen(QColor(0x14, 0x1b, 0x23));
     p.drawLine(sideWidth + 2, 7, sideWidth + 2, height() - 8);

@@ -36,8 +36,8 @@ void ZApplication::enableTouchSound(bool on)
     loadClickWhenWanted();
 }
 
-// Qt Multimedia, the sound server's client and their libraries take some
-// 4.7 MiB, so the click is read in only when a press can be near: from the
+// Qt Multimedia, the sound server's client and their libraries weigh on the
+// memory, so the click is read in only when a press can be near: from the
 // event loop, once the main window's first frame is out and a pointer is
 // over the program. A press that comes first still loads it (play()).
 void ZApplication::loadClickWhenWanted()

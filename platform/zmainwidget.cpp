@@ -2,12 +2,12 @@
 // The main-window base: the phone screen's three areas (see zmainwidget.h).
 #include "zmainwidget.h"
 
+#include "gradientbar.h"
 #include "qpopupmenu.h"
 #include "utilcst.h"
 #include "zpushbutton.h"
 
 #include <QAction>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QShortcut>
 
@@ -33,12 +33,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, QColor(0x3d, 0x4d, 0x61));
-        g.setColorAt(1, QColor(0x1f, 0x29, 0x35));
-        p.fillRect(rect(), g);
-        p.setPen(QColor(0x8a, 0x74, 0x5c));
-        p.drawLine(0, height() - 1, width() - 1, height() - 1);
+        paintGradientBar(p, rect(), QColor(0x3d, 0x4d, 0x61), QColor(0x1f, 0x29, 0x35),
+            QColor(0x8a, 0x74, 0x5c), BarEdge::Bottom);
     }
 };
 

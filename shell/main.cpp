@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The program: its two options, the application object, the main window, the
 // event loop.
+#include "appdirectory.h"
 #include "buildinfo.h"
 #include "mainwidget.h"
-#include "messagebox.h"
 #include "windowiconpixels.h"
 #include "zapplication.h"
 

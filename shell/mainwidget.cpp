@@ -3,6 +3,7 @@
 // touch-sound switch and the About box.
 #include "mainwidget.h"
 
+#include "appdirectory.h"
 #include "builddate.h"
 #include "buildinfo.h"
 #include "messagebox.h"
@@ -11,7 +12,6 @@
 #include "utilcst.h"
 #include "widget.h"
 #include "zapplication.h"
-#include "zmessagebox.h"
 #include "zpushbutton.h"
 
 #include <QFile>
@@ -60,24 +60,24 @@ MainWidget::MainWidget()
     connect(cst->getRightBtn(), &QPushButton::clicked, qApp, &QCoreApplication::quit);
 
     mainMenu = new QPopupMenu(this);
-    mainMenu->insertItem("Take Screenshot", boardView, SLOT(screenShotTimer()), 0, 0);
+    mainMenu->insertItem("Take Screenshot", boardView, SLOT(screenShotTimer()), 0, ScreenshotItem);
     mainMenu->insertSeparator();
-    mainMenu->insertItem("Save Game", boardView, SLOT(save()), 0, 1);
-    mainMenu->insertItem("Load Game", boardView, SLOT(load()), 0, 2);
-    mainMenu->insertItem("Reset Game", boardView, SLOT(reset()), 0, 3);
+    mainMenu->insertItem("Save Game", boardView, SLOT(save()), 0, SaveItem);
+    mainMenu->insertItem("Load Game", boardView, SLOT(load()), 0, LoadItem);
+    mainMenu->insertItem("Reset Game", boardView, SLOT(reset()), 0, ResetItem);
     mainMenu->insertSeparator();
-    mainMenu->insertItem("Touch Sounds", this, SLOT(soundOnOff()), 0, 4);
-    mainMenu->setItemChecked(4, true);
+    mainMenu->insertItem("Touch Sounds", this, SLOT(soundOnOff()), 0, TouchSoundsItem);
+    mainMenu->setItemChecked(TouchSoundsItem, true);
 
     tilesMenu = new QPopupMenu(this);
-    tilesMenu->insertItem("Rounded", this, SLOT(roundedOn()), 0, 5);
-    tilesMenu->insertItem("Rectangle", this, SLOT(roundedOff()), 0, 6);
-    tilesMenu->setItemChecked(5, true);
+    tilesMenu->insertItem("Rounded", this, SLOT(roundedOn()), 0, RoundedItem);
+    tilesMenu->insertItem("Rectangle", this, SLOT(roundedOff()), 0, RectangleItem);
+    tilesMenu->setItemChecked(RoundedItem, true);
 
-    mainMenu->insertItem("Tiles", tilesMenu, 7);
+    mainMenu->insertItem("Tiles", tilesMenu, TilesItem);
     mainMenu->insertSeparator();
-    mainMenu->insertItem("About...", this, SLOT(about()), 0, 8);
-    mainMenu->insertItem("Exit", qApp, SLOT(quit()), 0, 9);
+    mainMenu->insertItem("About...", this, SLOT(about()), 0, AboutItem);
+    mainMenu->insertItem("Exit", qApp, SLOT(quit()), 0, ExitItem);
 
     cst->getLeftBtn()->setPopup(mainMenu);
 }
@@ -93,52 +93,50 @@ void MainWidget::roundedOn()
 {
     boardView->rounded = true;
     boardView->update();
-    tilesMenu->setItemChecked(5, true);
-    tilesMenu->setItemChecked(6, false);
+    tilesMenu->setItemChecked(RoundedItem, true);
+    tilesMenu->setItemChecked(RectangleItem, false);
 }
 
 void MainWidget::roundedOff()
 {
     boardView->rounded = false;
     boardView->update();
-    tilesMenu->setItemChecked(5, false);
-    tilesMenu->setItemChecked(6, true);
+    tilesMenu->setItemChecked(RoundedItem, false);
+    tilesMenu->setItemChecked(RectangleItem, true);
 }
 
 void MainWidget::soundOnOff()
 {
     touchSounds = !touchSounds;
-    mainMenu->setItemChecked(4, touchSounds);
+    mainMenu->setItemChecked(TouchSoundsItem, touchSounds);
     if (auto* app = qobject_cast<ZApplication*>(qApp))
         app->enableTouchSound(touchSounds);
 }
 
 void MainWidget::about()
 {
-    ZMessageBox* box = createMessageBox(this, "Close");
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = QString(utf8(aboutText))
-                             .arg(QStringLiteral(MORVANE_BUILD_DATE),
-                                 QString::fromUtf8(MORVANE_HOMEPAGE).toHtmlEscaped());
-    box->setText(text);
+    reportOutcome(this, QStringLiteral("Close"), [] {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = QString(utf8(aboutText))
+                                 .arg(QStringLiteral(MORVANE_BUILD_DATE),
+                                     QString::fromUtf8(MORVANE_HOMEPAGE).toHtmlEscaped());
 
-    // The picture is read only from a regular file (a FIFO under the name
-    // would hang the program), and scaled down, keeping its shape, to the
-    // icon's 50 x 50 place: a larger one would hide the text or push the box
-    // off the screen. Anything else under the name means the system icon.
-    const QString iconPath = QString("%1/ezx_dia_50x50.png").arg(appDirectory());
-    QPixmap icon;
-    QByteArray picture;
-    if (QFile::exists(iconPath) && readRegularFile(iconPath, -1, &picture)) {
-        icon = QPixmap(aboutIconSize);
-        icon.loadFromData(picture);
-        if (icon.width() > aboutIconSize.width() || icon.height() > aboutIconSize.height())
-            icon = icon.scaled(aboutIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    } else {
-        icon = resourceIcon("Dialog_Exclamatory_Mark");
-    }
-    box->setIconPixmap(icon);
-
-    box->exec();
-    delete box;
+        // The picture is read only from a regular file (a FIFO under the name
+        // would hang the program), and scaled down, keeping its shape, to the
+        // icon's 50 x 50 place: a larger one would hide the text or push the
+        // box off the screen. Anything else under the name means the system
+        // icon.
+        const QString iconPath = QString("%1/ezx_dia_50x50.png").arg(appDirectory());
+        QPixmap icon;
+        QByteArray picture;
+        if (QFile::exists(iconPath) && readRegularFile(iconPath, -1, &picture)) {
+            icon = QPixmap(aboutIconSize);
+            icon.loadFromData(picture);
+            if (icon.width() > aboutIconSize.width() || icon.height() > aboutIconSize.height())
+                icon = icon.scaled(aboutIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        } else {
+            icon = resourceIcon("Dialog_Exclamatory_Mark");
+        }
+        return Outcome { text, icon };
+    });
 }

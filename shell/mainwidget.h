@@ -18,6 +18,21 @@ public:
     MainWidget();
     ~MainWidget() override;
 
+    // The ids of the menu items: the main menu's, and the two of its "Tiles"
+    // submenu (Rounded, Rectangle).
+    enum MenuItem {
+        ScreenshotItem = 0,
+        SaveItem = 1,
+        LoadItem = 2,
+        ResetItem = 3,
+        TouchSoundsItem = 4,
+        RoundedItem = 5,
+        RectangleItem = 6,
+        TilesItem = 7,
+        AboutItem = 8,
+        ExitItem = 9,
+    };
+
 public slots:
     void about();
     void setTitleScore(int score);

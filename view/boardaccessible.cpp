@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QMetaObject>
 #include <QStringList>
 #include <QWidget>
 
@@ -35,9 +36,12 @@ public:
     }
 };
 
-QAccessibleInterface* boardFactory(const QString& className, QObject* object)
+// The board view's class, as installBoardAccessible was given it.
+const QMetaObject* boardClass = nullptr;
+
+QAccessibleInterface* boardFactory(const QString&, QObject* object)
 {
-    if (className == QLatin1String("Widget") && object && object->isWidgetType())
+    if (object && object->isWidgetType() && object->metaObject()->inherits(boardClass))
         return new BoardAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -69,12 +73,11 @@ QString boardDescription()
     return text;
 }
 
-void installBoardAccessible()
+void installBoardAccessible(const QMetaObject& boardViewClass)
 {
-    static bool installed = false;
-    if (installed)
+    if (boardClass)
         return;
-    installed = true;
+    boardClass = &boardViewClass;
     QAccessible::installFactory(boardFactory);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+struct QMetaObject;
 class QWidget;
 
 // The four rows from the top, each cell's value or "empty", the score, and
@@ -15,9 +16,10 @@ class QWidget;
 // Score: 0."
 QString boardDescription();
 
-// Makes the board view (class "Widget") known to Qt's accessibility as the
-// board; once per process, before the first board view is shown.
-void installBoardAccessible();
+// Makes the board view, every object of boardViewClass, known to Qt's
+// accessibility as the board; once per process, before the first board view
+// is shown.
+void installBoardAccessible(const QMetaObject& boardViewClass);
 
 // Tells screen readers that the board's description changed, when the game
 // (cells, score or end) differs from what they were last told.

@@ -4,41 +4,15 @@
 // closed.
 #include "widget.h"
 
+#include "appdirectory.h"
+#include "atomicsave.h"
 #include "messagebox.h"
-#include "regularfile.h"
-#include "zmessagebox.h"
 
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <ctime>
-
-namespace {
-
-// Writes the PNG completely or not at all: through a temporary file renamed
-// over the name once everything is on disk, every step checked. A file
-// already there under the name is replaced only when it is a regular file;
-// a link is never written through, whatever it leads to.
-bool writePicture(const QPixmap& picture, const QString& path)
-{
-    if (writeTarget(path, false) == WriteTarget::Other)
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Again now that the file is open: QSaveFile follows a link that stood
-    // under the name when it opened, and replaces the name itself after that.
-    if (writeTarget(path, false) == WriteTarget::Other || !picture.save(&file, "PNG")
-        || !file.flush() || file.error() != QFileDevice::NoError || !syncToDisk(file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-} // namespace
 
 void Widget::screenShotTimer()
 {
@@ -68,19 +42,21 @@ void Widget::screenShot()
     // read as markup.
     shownPath = shownPath.toHtmlEscaped();
 
-    ZMessageBox* box = createMessageBox(this, QStringLiteral("OK"));
-    if (writePicture(picture, path)) {
-        box->setText(QStringLiteral("<h3>Saved!</h3><br>Screenshot Saved!<br>Path:<br><font "
-                                    "size=\"2\">%1</font>")
-                         .arg(shownPath));
-        box->setIconPixmap(resourceIcon("Dialog_Complete"));
-    } else {
-        box->setText(QStringLiteral("<h3>Error!</h3><br>Error: Cannot Save Screenshot!<br>Path:<br>"
-                                    "<font size=\"2\">%1</font>")
-                         .arg(shownPath));
-        box->setIconPixmap(resourceIcon("Dialog_Error"));
-    }
-
-    box->exec();
-    delete box;
+    // The box comes once the picture is taken and the path built. The PNG is
+    // written completely or not at all, and a link under the name is never
+    // written through, whatever it leads to.
+    reportOutcome(this, QStringLiteral("OK"), [&picture, &path, &shownPath] {
+        const bool saved = saveAtomically(
+            path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); }, SaveRules());
+        if (saved)
+            return Outcome { QStringLiteral(
+                                 "<h3>Saved!</h3><br>Screenshot Saved!<br>Path:<br><font "
+                                 "size=\"2\">%1</font>")
+                                 .arg(shownPath),
+                resourceIcon("Dialog_Complete") };
+        return Outcome { QStringLiteral("<h3>Error!</h3><br>Error: Cannot Save Screenshot!<br>"
+                                        "Path:<br><font size=\"2\">%1</font>")
+                             .arg(shownPath),
+            resourceIcon("Dialog_Error") };
+    });
 }

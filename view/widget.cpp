@@ -36,7 +36,7 @@ Widget::Widget(QWidget* parent)
     : QWidget(parent)
 {
     initGame(PhoneKey::Prior, PhoneKey::Left, PhoneKey::Right, PhoneKey::Up, PhoneKey::Down);
-    installBoardAccessible();
+    installBoardAccessible(staticMetaObject);
 
     rounded = true;
     backBuffer = nullptr;
@@ -105,7 +105,7 @@ void Widget::paintEvent(QPaintEvent*)
     // On the phone the painter starts from the widget's pen, background and
     // font. Nothing drawn here uses them (every cell and the message set
     // their own; the pattern fill is transparent between its dots), so they
-    // are not copied over: that was some 2 % of a frame.
+    // are not copied over, which every frame would pay for.
     QPainter painter(backBuffer);
 
     if (!patch)

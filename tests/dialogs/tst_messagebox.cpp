@@ -1,53 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The reporting helpers: the box that createMessageBox hands out, the system
-// icons by name, and appDirectory for the ways a program can be started.
+// icons by name, and the one report a command makes.
+#include "boxcloser.h"
 #include "messagebox.h"
 #include "resiconreader.h"
 #include "zmessagebox.h"
 
-#include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-namespace {
-
-// Starts the probe as a shell would, with argv[0] exactly as given and the
-// working directory cwd, and returns what it printed.
-QString probeAppDirectory(const QByteArray& argv0, const QByteArray& cwd)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(cwd.constData()) != 0)
-            _exit(126);
-        char* const args[] = { const_cast<char*>(argv0.constData()), nullptr };
-        execv(APPDIR_PROBE, args);
-        _exit(127);
-    }
-    close(out[1]);
-    QByteArray printed;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0)
-        printed.append(buf, n);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return QString("probe failed with status %1").arg(status);
-    return QString::fromLocal8Bit(printed);
-}
-
-} // namespace
+using namespace testing;
 
 class TestMessageBox : public QObject
 {
@@ -59,8 +21,8 @@ private slots:
     void icons_data();
     void icons();
     void unknownIcon();
-    void appDirectoryOfStart_data();
-    void appDirectoryOfStart();
+    void reportShowsOneBox_data();
+    void reportShowsOneBox();
 };
 
 void TestMessageBox::createdBox_data()
@@ -114,32 +76,47 @@ void TestMessageBox::unknownIcon()
     QVERIFY(resourceIcon("Dialog_Nothing").isNull());
 }
 
-void TestMessageBox::appDirectoryOfStart_data()
+void TestMessageBox::reportShowsOneBox_data()
 {
-    QTest::addColumn<QByteArray>("argv0");
-    QTest::addColumn<QString>("expected"); // relative to the working directory, or absolute
-    QTest::newRow("absolute") << QByteArray("/opt/games/prog") << QString("/opt/games");
-    QTest::newRow("at the root") << QByteArray("/prog") << QString("/");
-    QTest::newRow("relative") << QByteArray("bin/prog") << QString("bin");
-    QTest::newRow("dot") << QByteArray("./prog") << QString(".");
-    QTest::newRow("parent") << QByteArray("../games/prog") << QString("../games");
-    QTest::newRow("bare name from PATH") << QByteArray("prog") << QString(".");
-    // Not a path to build on (it would put the files at the root): taken as
-    // the current directory.
-    QTest::newRow("empty argv[0]") << QByteArray("") << QString(".");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("icon");
+    QTest::newRow("success") << QString("OK") << QString("<h3>Done!</h3><br>All of it.")
+                             << QByteArray("Dialog_Complete");
+    QTest::newRow("failure") << QString("OK") << QString("<h3>Error!</h3><br>None of it.")
+                             << QByteArray("Dialog_Error");
+    QTest::newRow("About") << QString("Close") << QString("<h3>About</h3>")
+                           << QByteArray("Dialog_Exclamatory_Mark");
 }
 
-void TestMessageBox::appDirectoryOfStart()
+void TestMessageBox::reportShowsOneBox()
 {
-    QFETCH(QByteArray, argv0);
-    QFETCH(QString, expected);
-    QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    QVERIFY(QDir(tmp.path()).mkdir("work"));
-    const QString cwd = QDir(tmp.path() + "/work").canonicalPath();
-    const QString want
-        = QDir::isAbsolutePath(expected) ? expected : QDir::cleanPath(cwd + "/" + expected);
-    QCOMPARE(probeAppDirectory(argv0, QFile::encodeName(cwd)), want);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, icon);
+    QWidget parent;
+    BoxCloser closer;
+    // The box is made before the work, and waits unseen until it is done.
+    int boxesAtWork = -1;
+    bool shownAtWork = true;
+    reportOutcome(&parent, caption, [&] {
+        const QList<ZMessageBox*> boxes = parent.findChildren<ZMessageBox*>();
+        boxesAtWork = int(boxes.size());
+        shownAtWork = boxes.isEmpty() || boxes.first()->isVisible();
+        return Outcome { text, resourceIcon(icon.constData()) };
+    });
+    QCOMPARE(boxesAtWork, 1);
+    QVERIFY(!shownAtWork);
+
+    // One box, run modally until it was closed, then deleted.
+    QCOMPARE(closer.seen.size(), 1);
+    const SeenBox& box = closer.seen.first();
+    QCOMPARE(box.parent, &parent);
+    QCOMPARE(box.buttons, 1);
+    QCOMPARE(box.caption, caption);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, resourceIcon(icon.constData()).toImage());
+    QVERIFY(parent.findChildren<ZMessageBox*>().isEmpty());
 }
 
 QTEST_MAIN(TestMessageBox)

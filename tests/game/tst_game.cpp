@@ -5,6 +5,7 @@
 #include "game.h"
 #include "gamekeys.h"
 #include "scriptedrandom.h"
+#include "turncheck.h"
 
 #include <QTest>
 
@@ -33,11 +34,6 @@ int tileCount()
     for (int v : board)
         n += v != 0;
     return n;
-}
-
-bool isTileValue(int v)
-{
-    return v == 0 || (v >= 2 && v <= (1 << 11) && (v & (v - 1)) == 0);
 }
 
 } // namespace
@@ -572,7 +568,7 @@ void TestGame::wholeGamesPlayByKeys()
 
         const bool changed = !std::equal(board, board + 16, before);
         for (int v : board) {
-            if (!isTileValue(v))
+            if (!turncheck::ordinaryValue(v))
                 QFAIL(qPrintable(QStringLiteral("not a tile: ") + boardText()));
             highest = std::max(highest, v);
         }

@@ -5,6 +5,7 @@
 // executable or into the current directory; a copy of the same executable
 // in a folder of its own keeps its files beside itself. Run as a user who
 // cannot write to the installed files (tests/install/asuser.sh).
+#include "fileentry.h"
 #include "harness.h"
 
 #include <QDir>
@@ -15,13 +16,9 @@
 
 using e2e::Program;
 using e2e::SaveFile;
+using testing::entries;
 
 namespace {
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
 
 QByteArray readAll(const QString& path)
 {

@@ -2,6 +2,7 @@
 // The main window as the player meets it: the start state, every menu entry
 // and soft key reaching its command, the title following the score, the tile
 // shape, the touch-sound switch and the About box.
+#include "appdirectory.h"
 #include "boxcloser.h"
 #include "builddate.h"
 #include "buildinfo.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Special files for the tests, and what a name is on disk (see fileentry.h).
+// Files for the tests, and what a name is on disk (see fileentry.h).
 #include "fileentry.h"
 
 #include <QDir>
@@ -18,12 +18,6 @@ namespace testing {
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
-
 bool makeSocket(const QByteArray& name)
 {
     sockaddr_un address {};
@@ -40,6 +34,24 @@ bool makeSocket(const QByteArray& name)
 }
 
 } // namespace
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
 
 bool makeFile(FileKind kind, const QString& path, const QString& other, const QByteArray& contents,
     QString* fifo)

@@ -1,14 +1,25 @@
 // SPDX-License-Identifier: MIT
 // What can stand under a name that the program is about to read or write,
-// made for a test, and what a name is on disk, to compare before and after
-// a command.
+// made for a test, and what a name or a directory is on disk, to compare
+// before and after a command. Qt Core and POSIX only.
 #ifndef MORVANE_TESTS_SUPPORT_FILEENTRY_H
 #define MORVANE_TESTS_SUPPORT_FILEENTRY_H
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace testing {
+
+// Every name in dir, hidden and special ones included, sorted by name.
+QStringList entries(const QString& dir);
+
+// The bytes of the file at path; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
+// Writes contents to a new or truncated file at path: whether all of it was
+// written.
+bool writeFile(const QString& path, const QByteArray& contents);
 
 enum class FileKind {
     Regular,

@@ -1,21 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The saved game: its 84 bytes, and the save and load commands of the board
-// view with their message boxes and what they leave on disk.
+// The save and load commands of the board view, with their message boxes and
+// what they leave on disk (the file's bytes are tests/storage's).
+#include "atomicsave.h"
 #include "boxcloser.h"
 #include "fifoguard.h"
 #include "fileentry.h"
 #include "game.h"
 #include "gamestate.h"
-#include "messagebox.h"
 #include "phonescreen.h"
 #include "regularfile.h"
+#include "restrictions.h"
 #include "savedgameformat.h"
+#include "savedsample.h"
 #include "widget.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +27,6 @@
 #include <cstring>
 #include <memory>
 
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,25 +36,6 @@ using namespace testing;
 
 namespace {
 
-// A hand-made file, one field per group as the format lays them out: saved
-// on 2021-09-18 (Julian Day 2459476) at 13:14:15.678, a board holding values
-// that are no tiles (1000, -1, 4096), score 260, both flags set.
-const char sampleHex[] = "00258754 02d72afe"
-                         "00000002 00000004 00000000 00000008"
-                         "00000010 00000000 00000000 000003e8"
-                         "00000800 00000000 00000000 00000000"
-                         "ffffffff 00000000 00001000 00000002"
-                         "00000104"
-                         "00000001 00000001";
-
-QByteArray sampleBytes()
-{
-    return QByteArray::fromHex(sampleHex);
-}
-
-const QDateTime sampleSavedAt(QDate(2021, 9, 18), QTime(13, 14, 15, 678));
-const QList<int> sampleCells = { 2, 4, 0, 8, 16, 0, 0, 1000, 2048, 0, 0, 0, -1, 0, 4096, 2 };
-
 // The sample with other flags.
 QByteArray sampleWithFlags(int won, int over)
 {
@@ -62,32 +43,6 @@ QByteArray sampleWithFlags(int won, int over)
     qToBigEndian<qint32>(won, bytes.data() + 76);
     qToBigEndian<qint32>(over, bytes.data() + 80);
     return bytes;
-}
-
-// The sample's game state with the given flags.
-QList<int> sampleState(int won, int over)
-{
-    return sampleCells + QList<int> { 260, won, over };
-}
-
-SavedGame sampleGame()
-{
-    SavedGame game;
-    game.savedAt = sampleSavedAt;
-    for (int i = 0; i < 16; ++i)
-        game.cells[i] = sampleCells[i];
-    game.score = 260;
-    game.gameWon = 1;
-    game.gameOver = 1;
-    return game;
-}
-
-// A game state as one list: the 16 cells, score, won, over.
-QList<int> savedGameState(const SavedGame& game)
-{
-    QList<int> state(game.cells, game.cells + 16);
-    state << game.score << game.gameWon << game.gameOver;
-    return state;
 }
 
 // The game core's state now, and set.
@@ -108,26 +63,6 @@ QByteArray stateBytes(const QList<int>& state)
     for (int i = 0; i < state.size(); ++i)
         qToBigEndian<qint32>(state[i], bytes.data() + 4 * i);
     return bytes;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 const QString savedPrefix = QStringLiteral("<h3>Game Saved!</h3><br>State on:\n");
@@ -170,24 +105,6 @@ bool unwritableDirectory(Restriction r)
         || r == Restriction::UnwritableDirectorySyncFails;
 }
 
-int failingSync(int)
-{
-    errno = EIO;
-    return -1;
-}
-
-// Gives up root, whose writes no permission bits stop; a test run by an
-// ordinary user is limited by them already.
-bool dropPrivileges()
-{
-    if (geteuid() != 0)
-        return true;
-    const gid_t nogroup = 65534;
-    const uid_t nobody = 65534;
-    return setgroups(0, nullptr) == 0 && setgid(nogroup) == 0 && setuid(nobody) == 0
-        && geteuid() == nobody;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Restriction)
@@ -201,14 +118,6 @@ private slots:
     void init();
     void cleanup();
 
-    // The bytes.
-    void encodeLaysOutTheFields();
-    void decodeHandMadeFile();
-    void decodeLength_data();
-    void decodeLength();
-    void decodeArbitraryBytes();
-
-    // The commands.
     void saveThenLoadRestores();
     void savedFileHoldsTheFields();
     void loadHandMadeFile_data();
@@ -256,81 +165,6 @@ void TestSavedGame::cleanup()
     if (QFileInfo::exists(appDir))
         QFile::setPermissions(appDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     tempDir.reset();
-}
-
-void TestSavedGame::encodeLaysOutTheFields()
-{
-    const QByteArray bytes = encodeSavedGame(sampleGame());
-    QCOMPARE(bytes.size(), savedGameSize);
-    QCOMPARE(bytes.toHex(' '), sampleBytes().toHex(' '));
-    QCOMPARE(bytes.mid(72, 4), QByteArray::fromHex("00000104"));
-}
-
-void TestSavedGame::decodeHandMadeFile()
-{
-    SavedGame game;
-    QVERIFY(decodeSavedGame(sampleBytes(), game));
-    QCOMPARE(game.savedAt, sampleSavedAt);
-    QCOMPARE(savedGameState(game), sampleState(1, 1));
-}
-
-void TestSavedGame::decodeLength_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<bool>("accepted");
-
-    const QByteArray sample = sampleBytes();
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("one byte") << sample.left(1) << false;
-    QTest::newRow("83 bytes") << sample.left(83) << false;
-    QTest::newRow("84 bytes") << sample << true;
-    QTest::newRow("one byte more") << sample + '\x7f' << true;
-    QTest::newRow("another game after it") << sample + QByteArray(84, '\xff') << true;
-}
-
-void TestSavedGame::decodeLength()
-{
-    QFETCH(QByteArray, data);
-    QFETCH(bool, accepted);
-
-    // A refused decode must leave every field as it was.
-    SavedGame game;
-    game.savedAt = QDateTime(QDate(2000, 1, 1), QTime(1, 2, 3));
-    for (int i = 0; i < 16; ++i)
-        game.cells[i] = 100 + i;
-    game.score = 77;
-    game.gameWon = 5;
-    game.gameOver = 6;
-    const SavedGame before = game;
-
-    QCOMPARE(decodeSavedGame(data, game), accepted);
-    if (accepted) {
-        QCOMPARE(game.savedAt, sampleSavedAt);
-        QCOMPARE(savedGameState(game), sampleState(1, 1));
-    } else {
-        QCOMPARE(game.savedAt, before.savedAt);
-        QCOMPARE(savedGameState(game), savedGameState(before));
-    }
-}
-
-void TestSavedGame::decodeArbitraryBytes()
-{
-    // Any 84 bytes are a game: the cells and flags come back exactly as they
-    // stand, whatever the date and time fields hold.
-    QList<QByteArray> inputs
-        = { QByteArray(84, '\0'), QByteArray(84, '\xff'), QByteArray(84, '\x80') };
-    QRandomGenerator random(20260920);
-    for (int n = 0; n < 200; ++n) {
-        QByteArray bytes(84, '\0');
-        for (char& b : bytes)
-            b = char(random.bounded(256));
-        inputs << bytes;
-    }
-    for (const QByteArray& bytes : inputs) {
-        SavedGame game;
-        QVERIFY(decodeSavedGame(bytes, game));
-        QCOMPARE(encodeSavedGame(game).mid(8).toHex(), bytes.mid(8).toHex());
-    }
 }
 
 void TestSavedGame::saveThenLoadRestores()

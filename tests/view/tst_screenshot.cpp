@@ -2,12 +2,12 @@
 // Screenshots: half a second after the command, the board view's parent (the
 // whole phone screen) as a PNG named by the time, and one box that says
 // where it went.
+#include "atomicsave.h"
 #include "boxcloser.h"
 #include "fifoguard.h"
 #include "fileentry.h"
-#include "messagebox.h"
 #include "phonescreen.h"
-#include "regularfile.h"
+#include "restrictions.h"
 #include "widget.h"
 
 #include <QDir>
@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -53,18 +52,6 @@ QString plainText(const QString& richText)
     QTextDocument document;
     document.setHtml(richText);
     return document.toPlainText();
-}
-
-int failingSync(int)
-{
-    errno = EIO;
-    return -1;
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 qint64 now()

@@ -13,8 +13,8 @@
 // No header, magic number or checksum. Qt Core and the game core only, with no
 // widget or application object needed, so that any code can decode untrusted
 // bytes.
-#ifndef MORVANE_VIEW_SAVEDGAMEFORMAT_H
-#define MORVANE_VIEW_SAVEDGAMEFORMAT_H
+#ifndef MORVANE_STORAGE_SAVEDGAMEFORMAT_H
+#define MORVANE_STORAGE_SAVEDGAMEFORMAT_H
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Started by tst_messagebox with a chosen argv[0] and working directory.
-#include "messagebox.h"
+#include "appdirectory.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -4,15 +4,12 @@
 #include "regularfile.h"
 
 #include <QFile>
-#include <QFileDevice>
 
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int (*syncFileData)(int fd) = ::fdatasync;
 
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
 {
@@ -72,10 +69,4 @@ bool isSameFile(int fd, const QString& path)
     struct stat named;
     return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0
         && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-bool syncToDisk(QFileDevice& file)
-{
-    const int fd = file.handle();
-    return fd >= 0 && syncFileData(fd) == 0;
 }

@@ -4,13 +4,11 @@
 // FIFO, a device, a socket, a directory or a link to one. These open such a
 // name so that it never blocks and never leads to anything but a regular
 // file. Qt Core and POSIX only.
-#ifndef MORVANE_VIEW_REGULARFILE_H
-#define MORVANE_VIEW_REGULARFILE_H
+#ifndef MORVANE_STORAGE_REGULARFILE_H
+#define MORVANE_STORAGE_REGULARFILE_H
 
 #include <QByteArray>
 #include <QString>
-
-class QFileDevice;
 
 // Reads at most maxBytes (everything, when maxBytes is negative) of the
 // regular file at path, through a symbolic link to one. Anything else is
@@ -25,13 +23,5 @@ WriteTarget writeTarget(const QString& path, bool followLink);
 
 // Whether the open descriptor fd is the file that path names (through links).
 bool isSameFile(int fd, const QString& path);
-
-// Puts the file's data on the disk: false when the system reports that it
-// could not, which a write that seemed to succeed can still run into.
-bool syncToDisk(QFileDevice& file);
-
-// The call that syncToDisk makes, fdatasync; tests point it elsewhere to see
-// a failing disk.
-extern int (*syncFileData)(int fd);
 
 #endif

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: MIT
+// The checked save on a real file system: the new contents whole or the
+// previous ones kept, nothing left beside the name, links and special files
+// as the rules say, and the in-place fallback of a directory that may not be
+// written (in a child that gives up root).
+#include "atomicsave.h"
+#include "fifoguard.h"
+#include "fileentry.h"
+#include "restrictions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testing;
+
+namespace {
+
+const QByteArray previousBytes("the previous contents, which a failed save keeps");
+const QByteArray newBytes("new contents");
+
+// How the writer behaves: writes everything, or fails after some bytes.
+enum class Writer { Whole, FailsMidway, FailsAtOnce };
+
+ContentWriter writer(Writer kind)
+{
+    return [kind](QIODevice& device) {
+        switch (kind) {
+        case Writer::Whole:
+            return device.write(newBytes) == newBytes.size();
+        case Writer::FailsMidway:
+            device.write(newBytes.left(4));
+            return false;
+        case Writer::FailsAtOnce:
+            return false;
+        }
+        return false;
+    };
+}
+
+SaveRules rulesOf(bool followLink, bool inPlaceFallback)
+{
+    SaveRules rules;
+    rules.followLink = followLink;
+    rules.inPlaceFallback = inPlaceFallback;
+    rules.restoreBytes = previousBytes.size();
+    return rules;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(testing::FileKind)
+
+class TestAtomicSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void savesWhole_data();
+    void savesWhole();
+    void failureKeepsThePrevious_data();
+    void failureKeepsThePrevious();
+    void links_data();
+    void links();
+    void specialFilesLeftAlone_data();
+    void specialFilesLeftAlone();
+    void unwritableDirectory_data();
+    void unwritableDirectory();
+
+private:
+    QString path() const { return dir + QStringLiteral("/file"); }
+
+    std::unique_ptr<QTemporaryDir> tempDir;
+    QString dir;
+};
+
+void TestAtomicSave::init()
+{
+    tempDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(tempDir->isValid());
+    dir = tempDir->path() + QStringLiteral("/files");
+    QVERIFY(QDir().mkdir(dir));
+}
+
+void TestAtomicSave::cleanup()
+{
+    syncFileData = ::fdatasync;
+    if (QFileInfo::exists(dir))
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tempDir.reset();
+}
+
+void TestAtomicSave::savesWhole_data()
+{
+    QTest::addColumn<bool>("followLink");
+    QTest::addColumn<bool>("inPlaceFallback");
+    QTest::addColumn<bool>("existing");
+
+    QTest::newRow("new name") << false << false << false;
+    QTest::newRow("replacing a file") << false << false << true;
+    QTest::newRow("new name, links followed, in place allowed") << true << true << false;
+    QTest::newRow("replacing a file, links followed, in place allowed") << true << true << true;
+}
+
+void TestAtomicSave::savesWhole()
+{
+    QFETCH(bool, followLink);
+    QFETCH(bool, inPlaceFallback);
+    QFETCH(bool, existing);
+
+    if (existing)
+        QVERIFY(writeFile(path(), previousBytes));
+    QVERIFY(saveAtomically(path(), writer(Writer::Whole), rulesOf(followLink, inPlaceFallback)));
+    QCOMPARE(readFile(path()), newBytes);
+    // No temporary file is left beside it.
+    QCOMPARE(entries(dir), QStringList { QStringLiteral("file") });
+}
+
+void TestAtomicSave::failureKeepsThePrevious_data()
+{
+    QTest::addColumn<Writer>("writerKind");
+    QTest::addColumn<bool>("syncFails");
+    QTest::addColumn<bool>("existing");
+
+    QTest::newRow("writer fails at once") << Writer::FailsAtOnce << false << true;
+    QTest::newRow("writer fails midway") << Writer::FailsMidway << false << true;
+    QTest::newRow("sync fails") << Writer::Whole << true << true;
+    QTest::newRow("writer fails, no file before") << Writer::FailsMidway << false << false;
+    QTest::newRow("sync fails, no file before") << Writer::Whole << true << false;
+}
+
+void TestAtomicSave::failureKeepsThePrevious()
+{
+    QFETCH(Writer, writerKind);
+    QFETCH(bool, syncFails);
+    QFETCH(bool, existing);
+
+    if (existing)
+        QVERIFY(writeFile(path(), previousBytes));
+    const QString before = fileEntry(path());
+    if (syncFails)
+        syncFileData = failingSync;
+    const bool saved = saveAtomically(path(), writer(writerKind), rulesOf(true, true));
+    syncFileData = ::fdatasync;
+    QVERIFY(!saved);
+    QCOMPARE(fileEntry(path()), before);
+    QCOMPARE(entries(dir), existing ? QStringList { QStringLiteral("file") } : QStringList());
+}
+
+void TestAtomicSave::links_data()
+{
+    QTest::addColumn<bool>("followLink");
+    QTest::newRow("links followed") << true;
+    QTest::newRow("links refused") << false;
+}
+
+void TestAtomicSave::links()
+{
+    QFETCH(bool, followLink);
+
+    const QString target = dir + QStringLiteral("/target");
+    QVERIFY(makeFile(FileKind::LinkToRegular, path(), target, previousBytes));
+    const QString link = fileEntry(path());
+    const QString targetBefore = fileEntry(target);
+
+    const bool saved = saveAtomically(path(), writer(Writer::Whole), rulesOf(followLink, false));
+    QCOMPARE(saved, followLink);
+    // Followed, the file it leads to holds the contents and the link stays;
+    // refused, both are as they were.
+    QCOMPARE(QFile::symLinkTarget(path()), target);
+    if (followLink) {
+        QCOMPARE(readFile(target), newBytes);
+    } else {
+        QCOMPARE(fileEntry(path()), link);
+        QCOMPARE(fileEntry(target), targetBefore);
+    }
+    QCOMPARE(entries(dir), QStringList({ QStringLiteral("file"), QStringLiteral("target") }));
+}
+
+void TestAtomicSave::specialFilesLeftAlone_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<bool>("followLink");
+
+    QTest::newRow("FIFO") << FileKind::Fifo << true;
+    QTest::newRow("socket") << FileKind::Socket << true;
+    QTest::newRow("directory") << FileKind::Directory << true;
+    QTest::newRow("link to a FIFO") << FileKind::LinkToFifo << true;
+    QTest::newRow("link to a directory") << FileKind::LinkToDirectory << true;
+    QTest::newRow("link to nothing") << FileKind::DanglingLink << true;
+    QTest::newRow("FIFO, links refused") << FileKind::Fifo << false;
+    QTest::newRow("link to nothing, links refused") << FileKind::DanglingLink << false;
+}
+
+void TestAtomicSave::specialFilesLeftAlone()
+{
+    QFETCH(FileKind, kind);
+    QFETCH(bool, followLink);
+
+    const QString other = dir + QStringLiteral("/other");
+    QString fifo;
+    QVERIFY(makeFile(kind, path(), other, previousBytes, &fifo));
+    const QString name = fileEntry(path());
+    const QString target = fileEntry(other);
+    const QStringList before = entries(dir);
+    {
+        FifoGuard guard(fifo.toStdString());
+        QVERIFY(!saveAtomically(path(), writer(Writer::Whole), rulesOf(followLink, true)));
+        QVERIFY2(!guard.fired(), "the save waited on a FIFO");
+    }
+    QCOMPARE(fileEntry(path()), name);
+    QCOMPARE(fileEntry(other), target);
+    QCOMPARE(entries(dir), before);
+}
+
+void TestAtomicSave::unwritableDirectory_data()
+{
+    QTest::addColumn<bool>("inPlaceFallback");
+    QTest::addColumn<Writer>("writerKind");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("no fallback") << false << Writer::Whole << false << previousBytes;
+    QTest::newRow("written in place") << true << Writer::Whole << true << newBytes;
+    // The truncated file gets its previous bytes back.
+    QTest::newRow("in place, writer fails midway")
+        << true << Writer::FailsMidway << false << previousBytes;
+}
+
+void TestAtomicSave::unwritableDirectory()
+{
+    QFETCH(bool, inPlaceFallback);
+    QFETCH(Writer, writerKind);
+    QFETCH(bool, saved);
+    QFETCH(QByteArray, after);
+
+    QVERIFY(writeFile(path(), previousBytes));
+    // The child may run as another user, who must reach the directory and
+    // write the file but not the directory.
+    const auto rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(tempDir->path(), rx | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(
+        path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(dir, rx));
+
+    const pid_t pid = fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        if (!dropPrivileges())
+            _exit(2);
+        const bool ok = saveAtomically(path(), writer(writerKind), rulesOf(true, inPlaceFallback));
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QVERIFY(WEXITSTATUS(status) != 2);
+    QCOMPARE(WEXITSTATUS(status) == 0, saved);
+    QCOMPARE(readFile(path()), after);
+    QCOMPARE(entries(dir), QStringList { QStringLiteral("file") });
+}
+
+QTEST_GUILESS_MAIN(TestAtomicSave)
+#include "tst_atomicsave.moc"
