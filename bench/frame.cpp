@@ -54,15 +54,25 @@ const Qt::Key keys[4] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down 
 
 // Boards on which the game goes on after each of the four keys (the rare
 // last frame of a game, under the "Game Over!" screen, costs several
-// ordinary frames), and what each key makes of them. Frame i presses key
-// i mod 4 on board i / 4.
+// ordinary frames), and what each key makes of them. Frame i presses a key
+// on board i mod 256, the next key at each pass over the boards, so that
+// each frame shows a board unrelated to the one before (nearly every cell
+// changes) and even a short repetition presses all four keys.
 const int boardCount = 256;
 std::vector<positions::Position> boards;
 std::vector<positions::Position> after[4];
 
+int boardOf(long i)
+{
+    return static_cast<int>(i % boardCount);
+}
+int keyOf(long i)
+{
+    return static_cast<int>((i + i / boardCount) % 4);
+}
 const positions::Position& shownAfter(long i)
 {
-    return after[i % 4][(i / 4) % boardCount];
+    return after[keyOf(i)][boardOf(i)];
 }
 
 // --- The floors ---------------------------------------------------------------
@@ -178,8 +188,7 @@ void place(QWidget* view)
 
 // --- Frames of play -----------------------------------------------------------
 // Stretches of games, each from a mid-game board and the draws it was played
-// with, to before its game ends: 5.5 cells change per key, against 12.6 in
-// the frames above.
+// with, to before its game ends: a key changes a few cells, as in play.
 
 struct PlayFrame
 {
@@ -317,8 +326,8 @@ int main(int argc, char** argv)
         return fail("the view did not replay the game");
 
     const auto oursStep = [view](long i) {
-        positions::load(boards[(i / 4) % boardCount]);
-        QKeyEvent press(QEvent::KeyPress, keys[i % 4], Qt::NoModifier);
+        positions::load(boards[boardOf(i)]);
+        QKeyEvent press(QEvent::KeyPress, keys[keyOf(i)], Qt::NoModifier);
         QCoreApplication::sendEvent(view, &press);
     };
     const auto bareStep = [bare](long i) { bare->showBoard(shownAfter(i).cells); };

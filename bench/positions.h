@@ -38,8 +38,7 @@ inline int draw()
 }
 
 // Games on random keys, each stopped after 60 to 400 moves while it is still
-// going: boards with 5 to 14 tiles, up to 256s and 512s. Needs initGame first;
-// leaves gameRandom on draw.
+// going. Needs initGame first; leaves gameRandom on draw.
 inline std::vector<Position> midGame(int count)
 {
     gameRandom = draw;
