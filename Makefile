@@ -3,9 +3,12 @@
 #   make run    build the game and start it
 #   make test   build the tests (sanitizers on) and run them
 #   make bench  build the benchmarks and print their figures
-#   make deb    build the Debian package (build/deb) and check it with lintian
+#   make deb    build the Debian package (build/deb) and check it with lintian;
+#               ARCH=arm64 or ARCH=armhf cross-builds it for an ARM phone
+#   make cross-test ARCH=arm64|armhf
+#               build the tests for ARCH and run them under qemu-user
 
-.PHONY: run test bench deb build clean
+.PHONY: run test bench deb cross-test build clean
 
 run:
 	scripts/deps.sh run
@@ -29,8 +32,13 @@ bench:
 	bench/run.sh build/bench
 
 deb:
-	scripts/deps.sh deb
-	scripts/deb.sh
+	scripts/deps.sh deb $(ARCH)
+	scripts/deb.sh $(ARCH)
+
+cross-test:
+	scripts/deps.sh test
+	scripts/deps.sh cross-test $(ARCH)
+	scripts/cross-test.sh $(ARCH)
 
 clean:
 	rm -rf build

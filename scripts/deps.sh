@@ -3,7 +3,11 @@
 # Installs the Debian packages that one of the make targets needs, and
 # nothing when they are all present. As root it runs apt-get itself;
 # otherwise it prints the line to run and stops.
-#   scripts/deps.sh run|test|bench|deb
+#   scripts/deps.sh run|test|bench|deb [ARCH]|cross-test ARCH
+# ARCH is a Debian architecture other than this machine's (arm64, armhf):
+# the cross compiler, and the target's libraries installed beside this
+# machine's through multiarch, which never replaces a package of this
+# machine.
 set -eu
 
 build="cmake ninja-build g++ make qt6-base-dev qt6-multimedia-dev fonts-dejavu-core"
@@ -23,17 +27,58 @@ run)
 # tests check the installed files with the desktop's validators. tst_run
 # tries make run's private VNC display (Xvnc, vncpasswd, xauth). python3
 # runs the script that makes the touch click, to check the sound in the tree.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3" ;;
+# strace slows down a save's calls on its file, for a kill to fall amid them.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace" ;;
 # Google Benchmark times the turn and the frame; bench_start watches the X
 # server through Xlib, on a private Xvfb.
 bench) pkgs="$build libx11-dev xvfb libbenchmark-dev" ;;
 # The package build, and git to copy the tree for it.
 deb) pkgs="$build git dpkg-dev debhelper lintian" ;;
+# The test preset built for ARCH and run under qemu-user. The tests link
+# Xlib (tests/support) and the sanitizers' runtimes of the target; the
+# programs they run on this machine come with "test" (make cross-test asks
+# for both).
+cross-test) pkgs="$build qemu-user" ;;
 *)
-    echo "usage: $0 run|test|bench|deb" >&2
+    echo "usage: $0 run|test|bench|deb [ARCH]|cross-test ARCH" >&2
     exit 2
     ;;
 esac
+
+arch=${2:-}
+native=$(dpkg --print-architecture)
+[ "$arch" = "$native" ] && arch=""
+if [ "$1" = cross-test ] && [ -z "$arch" ]; then
+    echo "usage: $0 cross-test ARCH (a Debian architecture such as arm64 or armhf)" >&2
+    exit 2
+fi
+if [ -n "$arch" ]; then
+    # The target's libraries are the -dev packages of the build list, so
+    # that they follow it; the package build checks its result under
+    # qemu-user.
+    target=""
+    for p in $build; do
+        case "$p" in *-dev) target="$target $p:$arch" ;; esac
+    done
+    case "$1" in
+    deb) pkgs="$pkgs crossbuild-essential-$arch qemu-user file$target" ;;
+    cross-test) pkgs="$pkgs crossbuild-essential-$arch$target libx11-dev:$arch libasan8:$arch libubsan1:$arch" ;;
+    *)
+        echo "$0: $1 builds for this machine only" >&2
+        exit 2
+        ;;
+    esac
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "This machine has no $arch packages yet. Add the architecture with:" >&2
+            echo "  sudo dpkg --add-architecture $arch" >&2
+            echo "then install what scripts/deps.sh $1 $arch asks for." >&2
+            exit 1
+        fi
+        # Its package lists come with the update below.
+        dpkg --add-architecture "$arch"
+    fi
+fi
 
 missing=""
 for p in $pkgs; do
@@ -45,12 +90,14 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages. Install them with:" >&2
-    echo "  sudo apt-get update && sudo apt-get install -y$missing" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y --no-remove$missing" >&2
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 # Another apt run (a second make target, an unattended upgrade) holds the
 # lock for a while: wait for it rather than fail.
 apt-get -o DPkg::Lock::Timeout=600 update -q
+# Never at the cost of another package: a target's library that cannot
+# stand beside this machine's stops the install instead.
 # shellcheck disable=SC2086
-apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends $missing
+apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends --no-remove $missing

@@ -38,10 +38,13 @@ printf '%s\n' "$password" | vncpasswd -f >"$private/passwd"
 # The X display takes only clients that hold this cookie. The server reads
 # every entry of its file whatever display it names (its own number is not
 # known yet); the game's copy is added under the number once it is.
+# Any user of the machine may read every process's command line, so the
+# cookie goes to xauth on its input, never as an argument (printf is the
+# shell's own, not a process).
 cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
 : >"$private/server.auth"
 : >"$private/game.auth"
-xauth -q -f "$private/server.auth" add ":0" MIT-MAGIC-COOKIE-1 "$cookie"
+printf 'add :0 MIT-MAGIC-COOKIE-1 %s\n' "$cookie" | xauth -q -f "$private/server.auth" source -
 
 # The server picks a free display number itself, holding its lock, and
 # writes it to the pipe once it takes connections (-displayfd): no race with
@@ -66,7 +69,7 @@ port=$(sed -n 's/.*Listening for VNC connections on .* port \([0-9]*\).*/\1/p' "
 [ -n "$port" ] || port=$((5900 + n))
 XAUTHORITY="$private/game.auth"
 export XAUTHORITY
-xauth -q add ":$n" MIT-MAGIC-COOKIE-1 "$cookie"
+printf 'add :%s MIT-MAGIC-COOKIE-1 %s\n' "$n" "$cookie" | xauth -q -f "$XAUTHORITY" source -
 
 echo "No display here: Morvane is on a private VNC display (:$n)."
 echo "  address:  127.0.0.1:$port (this machine only)"

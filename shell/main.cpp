@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,11 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+
+    // Under a file-size limit a write past it would end the program with
+    // SIGXFSZ; ignored, the write fails with EFBIG instead, and the save or
+    // screenshot reports it and keeps the previous file.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     ZApplication app(argc, argv, ZApplication::GuiClient);
     // The name that the window shows and that task bars match to the menu

@@ -36,6 +36,11 @@ const char aboutText[] = "<h3>About Morvane</h3>"
 // The About box's icon place, as the picture's name says.
 const QSize aboutIconSize(50, 50);
 
+// The largest About picture file that is read: many times what a picture
+// for a 50 x 50 place takes, and little enough to read at once, whatever
+// the file beyond it holds.
+const qint64 aboutPictureMaxBytes = 4 << 20;
+
 } // namespace
 
 MainWidget::MainWidget()
@@ -124,19 +129,22 @@ void MainWidget::about()
         // The picture is read only from a regular file (a FIFO under the name
         // would hang the program), and scaled down, keeping its shape, to the
         // icon's 50 x 50 place: a larger one would hide the text or push the
-        // box off the screen. Anything else under the name means the system
-        // icon.
+        // box off the screen. A file that is no picture, or too large to be
+        // one, means the system icon, as anything else under the name does.
         const QString iconPath = QString("%1/ezx_dia_50x50.png").arg(appDirectory());
         QPixmap icon;
         QByteArray picture;
-        if (QFile::exists(iconPath) && readRegularFile(iconPath, -1, &picture)) {
+        if (QFile::exists(iconPath) && readRegularFile(iconPath, aboutPictureMaxBytes + 1, &picture)
+            && picture.size() <= aboutPictureMaxBytes) {
             icon = QPixmap(aboutIconSize);
-            icon.loadFromData(picture);
-            if (icon.width() > aboutIconSize.width() || icon.height() > aboutIconSize.height())
+            // The image reader refuses pixels beyond its allocation limit.
+            if (!icon.loadFromData(picture))
+                icon = QPixmap();
+            else if (icon.width() > aboutIconSize.width() || icon.height() > aboutIconSize.height())
                 icon = icon.scaled(aboutIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        } else {
-            icon = resourceIcon("Dialog_Exclamatory_Mark");
         }
+        if (icon.isNull())
+            icon = resourceIcon("Dialog_Exclamatory_Mark");
         return Outcome { text, icon };
     });
 }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Replacing one of the program's files so that a save that fails keeps what
-// was there: the saved game and the screenshots both go through this. Qt Core
-// and POSIX only.
+// Writing one of the program's files so that it holds the complete old
+// contents or the complete new ones, whatever fails and whenever the program
+// is killed: the saved game and the screenshots both go through this. The
+// directory may have been filled, and may be changed while a save runs, by
+// anyone: every decision is taken on a file that was opened, not on the name,
+// nothing blocks, and nothing but a regular file is ever written or replaced.
+// Qt Core and POSIX only.
 #ifndef MORVANE_STORAGE_ATOMICSAVE_H
 #define MORVANE_STORAGE_ATOMICSAVE_H
 
@@ -9,7 +13,6 @@
 
 #include <functional>
 
-class QFileDevice;
 class QIODevice;
 class QString;
 
@@ -27,25 +30,28 @@ struct SaveRules
 
     // Where no temporary file can be made beside the name (a directory that
     // may not be written) but the file itself may be, it is written in
-    // place; a failure midway then puts back the first restoreBytes bytes
-    // that it held. Otherwise such a save fails.
+    // place: the new contents over its first bytes in one write, synced, and
+    // only then a longer file cut to them. A write or sync that fails puts
+    // back the bytes it overwrote. Otherwise such a save fails.
     bool inPlaceFallback = false;
-    qint64 restoreBytes = 0;
 };
 
-// Writes the contents to path through a temporary file that is renamed over
-// the name only once everything is on the disk, every step checked; true
-// when the new contents stand under the name. Only a missing name or a
-// regular file (or, by the rules, a link to one) is replaced: a FIFO, a
-// device, a directory or anything else under the name is left as it is.
+// Writes the contents to path through a temporary file beside it, synced,
+// then swapped in for the name in one step; true when the new contents stand
+// under the name. Only a missing name or a regular file (or, by the rules, a
+// link to one) is replaced: a FIFO, a device, a directory or anything else
+// found under the name, at the start or at the swap, is left as it is.
 bool saveAtomically(const QString& path, const ContentWriter& write, const SaveRules& rules);
 
-// Puts the file's data on the disk: false when the system reports that it
-// could not, which a write that seemed to succeed can still run into.
-bool syncToDisk(QFileDevice& file);
+// Writes the contents, complete and synced, to a new file under path, or
+// when anything at all stands there (a file, a link, whatever it leads to),
+// under the first free name of NAME-2.EXT, NAME-3.EXT and so on: nothing is
+// ever replaced or written through. The name used, or tried, goes to
+// *written.
+bool saveAsNewFile(const QString& path, const ContentWriter& write, QString* written);
 
-// The call that syncToDisk makes, fdatasync; tests point it elsewhere to see
-// a failing disk.
+// The call that puts a file's data on the disk, fdatasync; tests point it
+// elsewhere to see a failing disk.
 extern int (*syncFileData)(int fd);
 
 #endif

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Opening the program's files by name without blocking on, or writing
-// through to, anything but a regular file (see regularfile.h).
+// Reading the program's files by name without blocking on anything but a
+// regular file (see regularfile.h).
 #include "regularfile.h"
 
 #include <QFile>
@@ -48,25 +48,4 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* bytes)
     if (ok)
         *bytes = data;
     return ok;
-}
-
-WriteTarget writeTarget(const QString& path, bool followLink)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st;
-    if (::lstat(name.constData(), &st) != 0)
-        return errno == ENOENT ? WriteTarget::Missing : WriteTarget::Other;
-    if (S_ISLNK(st.st_mode)) {
-        if (!followLink || ::stat(name.constData(), &st) != 0)
-            return WriteTarget::Other;
-    }
-    return S_ISREG(st.st_mode) ? WriteTarget::Regular : WriteTarget::Other;
-}
-
-bool isSameFile(int fd, const QString& path)
-{
-    struct stat open;
-    struct stat named;
-    return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0
-        && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }

@@ -16,16 +16,15 @@ QString savedGamePath()
     return QStringLiteral("%1/save.dat").arg(appDirectory());
 }
 
-// A failed save keeps the previous one. Where no temporary file can be made
-// beside save.dat but save.dat itself may be written, it is written in place,
-// as the phone did. Only a regular file, or a link to one, is replaced.
+// A failed save, or one killed midway, keeps the previous game whole. Where
+// no temporary file can be made beside save.dat but save.dat itself may be
+// written, it is written in place, as the phone did. Only a regular file, or
+// a link to one (a player may keep the save elsewhere), is replaced.
 bool writeGameFile(const QString& path, const SavedGame& game)
 {
     SaveRules rules;
     rules.followLink = true;
     rules.inPlaceFallback = true;
-    // A load reads no more than this either.
-    rules.restoreBytes = savedGameSize;
     return saveAtomically(
         path, [&game](QIODevice& file) { return writeSavedGame(file, game); }, rules);
 }

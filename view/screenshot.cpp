@@ -36,18 +36,19 @@ void Widget::screenShot()
     // is taken as it stands.
     const QString path = QStringLiteral("%1/%2.png")
                              .arg(appDirectory(), QString::number(qint64(std::time(nullptr))));
-    QString shownPath = path;
-    shownPath.replace(QRegularExpression(QStringLiteral("/")), QStringLiteral(" / "));
-    // The box shows rich text: a directory name is shown as it stands, never
-    // read as markup.
-    shownPath = shownPath.toHtmlEscaped();
-
     // The box comes once the picture is taken and the path built. The PNG is
-    // written completely or not at all, and a link under the name is never
-    // written through, whatever it leads to.
-    reportOutcome(this, QStringLiteral("OK"), [&picture, &path, &shownPath] {
-        const bool saved = saveAtomically(
-            path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); }, SaveRules());
+    // written completely or not at all, and never over anything: two shots
+    // within one second, or a file already under the time's name, are kept
+    // side by side, and the box names the file written (or the one tried).
+    reportOutcome(this, QStringLiteral("OK"), [&picture, &path] {
+        QString written;
+        const bool saved = saveAsNewFile(
+            path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); }, &written);
+        QString shownPath = written;
+        shownPath.replace(QRegularExpression(QStringLiteral("/")), QStringLiteral(" / "));
+        // The box shows rich text: a directory name is shown as it stands,
+        // never read as markup.
+        shownPath = shownPath.toHtmlEscaped();
         if (saved)
             return Outcome { QStringLiteral(
                                  "<h3>Saved!</h3><br>Screenshot Saved!<br>Path:<br><font "

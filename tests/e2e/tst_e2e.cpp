@@ -3,13 +3,16 @@
 // the keyboard and the mouse through xdotool, and checked by what shows on
 // the screen, what a screen reader reads, and the files it leaves.
 #include "boardtext.h"
+#include "childprocess.h"
 #include "harness.h"
+#include "pixels.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -185,6 +188,8 @@ private slots:
     void aboutBox();
     void filesThatAreNotWhatTheySeem_data();
     void filesThatAreNotWhatTheySeem();
+    void hugeAboutPictureUnderAMemoryLimit();
+    void saveUnderAFileSizeLimit();
     void middleSoftKeyResets();
     void exits_data();
     void exits();
@@ -240,8 +245,12 @@ void TestEndToEnd::windowIconIsTheInstalledPictures()
                                    .convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(!picture.isNull(), qPrintable(file));
         QCOMPARE(icon[i].size(), QSize(sizes[i], sizes[i]));
-        QVERIFY2(icon[i] == picture,
-            qPrintable(QStringLiteral("the %1 x %1 picture differs").arg(sizes[i])));
+        // The game premultiplies the pictures; a game built for another
+        // processor may round a translucent pixel's colour the other way.
+        const bool same = builtForThisMachine(qEnvironmentVariable("MORVANE_E2E_BINARY"))
+            ? icon[i] == picture
+            : testing::sameButForRounding(icon[i], picture);
+        QVERIFY2(same, qPrintable(QStringLiteral("the %1 x %1 picture differs").arg(sizes[i])));
     }
 }
 
@@ -591,8 +600,12 @@ void TestEndToEnd::filesThatAreNotWhatTheySeem_data()
         << "device save.dat" << int(Program::Load) << "Load Error!";
     QTest::newRow("About picture a FIFO")
         << "fifo ezx_dia_50x50.png" << int(Program::About) << "About Morvane";
+    // A screenshot never replaces what stands under its name: it takes the
+    // next free one, and says which.
     QTest::newRow("screenshot names taken by links")
-        << "links *.png" << int(Program::Screenshot) << "Error!";
+        << "links *.png" << int(Program::Screenshot) << "Saved!";
+    QTest::newRow("screenshot names taken by files")
+        << "files *.png" << int(Program::Screenshot) << "Saved!";
 }
 
 void TestEndToEnd::filesThatAreNotWhatTheySeem()
@@ -609,23 +622,25 @@ void TestEndToEnd::filesThatAreNotWhatTheySeem()
     if (plant.startsWith("fifo")) {
         planted << dir + "/" + name;
         QCOMPARE(::mkfifo(QFile::encodeName(planted[0]).constData(), 0600), 0);
-    } else if (plant.startsWith("link")) {
+    } else if (plant.startsWith("link") && name == "save.dat") {
         QString fifo = elsewhere + "/fifo";
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        if (name == "save.dat") {
-            planted << dir + "/save.dat";
-            QVERIFY(QFile::link(fifo, planted[0]));
-        } else {
-            // Under every name a screenshot may take in the next seconds, a
-            // link to a file that must stay as it is.
-            const qint64 now = QDateTime::currentSecsSinceEpoch();
-            for (qint64 t = now; t < now + 20; ++t) {
-                const QString target = QStringLiteral("%1/%2").arg(elsewhere).arg(t);
-                QFile file(target);
-                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
-                planted << QStringLiteral("%1/%2.png").arg(dir).arg(t);
+        planted << dir + "/save.dat";
+        QVERIFY(QFile::link(fifo, planted[0]));
+    } else if (name == "*.png") {
+        // Under every name a screenshot may take in the next seconds, a
+        // file that must stay as it is, or a link to one.
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (qint64 t = now; t < now + 20; ++t) {
+            const QString target = plant.startsWith("link")
+                ? QStringLiteral("%1/%2").arg(elsewhere).arg(t)
+                : QStringLiteral("%1/%2.png").arg(dir).arg(t);
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
+            file.close();
+            planted << QStringLiteral("%1/%2.png").arg(dir).arg(t);
+            if (plant.startsWith("link"))
                 QVERIFY(QFile::link(target, planted.last()));
-            }
         }
     } else {
         planted << dir + "/" + name;
@@ -639,15 +654,91 @@ void TestEndToEnd::filesThatAreNotWhatTheySeem()
     QVERIFY(program.running());
     for (const QString& path : planted) {
         const QFileInfo info(path);
-        QVERIFY2(info.isSymLink() || !info.isFile(), qPrintable(path));
+        if (plant.startsWith("files")) {
+            QFile file(path);
+            QVERIFY(!info.isSymLink() && file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("keep"));
+        } else {
+            QVERIFY2(info.isSymLink() || !info.isFile(), qPrintable(path));
+        }
     }
     for (const QString& entry : QDir(elsewhere).entryList(QDir::Files)) {
         QFile file(elsewhere + "/" + entry);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("keep"));
     }
+    if (name == "*.png") {
+        // The shot under the first free name after the time's, a picture,
+        // and that name in the box.
+        const QRegularExpressionMatch shot
+            = QRegularExpression(" / (\\d+)-2\\.png$").match(box.text.simplified());
+        QVERIFY2(shot.hasMatch(), qPrintable(box.text));
+        const QString path = dir + "/" + shot.captured(1) + "-2.png";
+        QVERIFY(planted.contains(dir + "/" + shot.captured(1) + ".png"));
+        QVERIFY2(box.text.simplified().contains(QString(path).replace("/", " / ").simplified()),
+            qPrintable(box.text));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QVERIFY(!QImage(path, "PNG").isNull());
+        QCOMPARE(program.files("*.png").size(), planted.size() + 1);
+    }
     // Still playing.
     QCOMPARE(program.title(), titleFor(0));
+}
+
+void TestEndToEnd::hugeAboutPictureUnderAMemoryLimit()
+{
+    // A 3 GiB file (a hole, taking no room on the disk) as the About
+    // picture, and a program that may not take 1 GiB in one piece: the
+    // sanitizers' stand-in for a limit on its address space, which their own
+    // reserved memory would exceed from the start. Reading the file whole
+    // would end the program; the box comes with the system icon.
+    program.kill();
+    QString options = qEnvironmentVariable("ASAN_OPTIONS");
+    options += QString(options.isEmpty() ? "" : ":") + "max_allocation_size_mb=1024";
+    QVERIFY2(program.start({ "ASAN_OPTIONS=" + options }), "the program did not come up");
+    QFile picture(program.directory() + "/ezx_dia_50x50.png");
+    QVERIFY(picture.open(QIODevice::WriteOnly) && picture.resize(qint64(3) << 30));
+    picture.close();
+
+    QVERIFY2(program.choose(Program::About), "no main menu");
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.shown, "no About box: the program hangs or ended");
+    QVERIFY2(box.text.startsWith("About Morvane"), qPrintable(box.text));
+    QVERIFY(program.running());
+    QCOMPARE(program.title(), titleFor(0));
+}
+
+void TestEndToEnd::saveUnderAFileSizeLimit()
+{
+    // The running game given a file-size limit below one saved game: the
+    // save fails with its message, the game goes on, and save.dat is still
+    // the previous game, which loads.
+    const SaveFile previous = game("2 4 . . / . 8 . . / . . 16 . / . . . 32", 124);
+    QVERIFY(program.writeFile("save.dat", previous.bytes()));
+    // The touch click's sound connection made first: the sound library
+    // cannot make its shared memory under the limit, and says so on stderr.
+    QVERIFY(program.openMainMenu().has_value());
+    program.keyToFocus({ "Escape" });
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+    QProcess prlimit;
+    prlimit.start("prlimit", { "--pid", QString::number(program.pid()), "--fsize=40:40" });
+    QVERIFY(prlimit.waitForFinished(10000));
+    QCOMPARE(prlimit.exitCode(), 0);
+    program.key({ "Left", "Up" });
+
+    QVERIFY2(program.choose(Program::Save), "no main menu");
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.shown, "no message box: the game ended");
+    QVERIFY2(box.text.startsWith("Save Error!"), qPrintable(box.text));
+    QVERIFY(program.running());
+    QCOMPARE(program.readFile("save.dat").toHex(), previous.bytes().toHex());
+    // No temporary file left beside it.
+    QStringList left
+        = QDir(program.directory()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.removeAll("morvane");
+    left.removeAll("morvane_touchclick.so");
+    QCOMPARE(left, QStringList({ "save.dat" }));
+    QVERIFY2(loadGame(previous), qPrintable(failure));
 }
 
 void TestEndToEnd::middleSoftKeyResets()

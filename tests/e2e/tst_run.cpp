@@ -3,7 +3,8 @@
 // a private Xvnc. Two runs at once, each checked from outside as another
 // user of the machine would try it: the VNC port takes only the password,
 // listens on the loopback address only, X11 is not on TCP, and stopping the
-// run ends the game and the server at once and leaves nothing behind.
+// run ends the game and the server at once and leaves nothing behind; and
+// nothing secret ever stands on a command line, which every user can read.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,10 +14,18 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,6 +119,114 @@ bool readExactly(QTcpSocket& socket, qint64 n, QByteArray* out)
     return true;
 }
 
+// What another user of the machine can read of every process: its command
+// line, polled as fast as it goes until stopped. Every command line seen is
+// kept, with its arguments joined by spaces. A short-lived process (xauth
+// runs for a millisecond or two) is caught by looking at each new process
+// id as soon as the kernel hands it out, and at every one still alive, again
+// and again: a full scan of /proc takes too long between two looks.
+class CommandLineWatcher
+{
+public:
+    CommandLineWatcher()
+        : last(readNumber("/proc/sys/kernel/ns_last_pid"))
+        , pidMax(readNumber("/proc/sys/kernel/pid_max"))
+        , thread([this] { watch(); })
+    {
+    }
+    ~CommandLineWatcher() { stop(); }
+
+    // Stops polling; what was seen until then.
+    const std::set<std::string>& stop()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+        return seen;
+    }
+
+private:
+    static long readNumber(const char* path)
+    {
+        char buffer[32] = {};
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        return n > 0 ? std::atol(buffer) : -1;
+    }
+
+    // Whether the process is there; its command line, if it has one yet.
+    bool look(long pid)
+    {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char buffer[8192];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        if (n > 0) {
+            std::string line(buffer, size_t(n));
+            for (char& c : line) {
+                if (c == '\0')
+                    c = ' ';
+            }
+            seen.insert(line);
+        }
+        return true;
+    }
+
+    void watch()
+    {
+        std::set<long> alive;
+        while (!done) {
+            const long now = readNumber("/proc/sys/kernel/ns_last_pid");
+            // The ids handed out since the last look, across a wrap.
+            for (long pid = last; pid != now && now > 0;) {
+                pid = pid + 1 > pidMax ? 1 : pid + 1;
+                alive.insert(pid);
+            }
+            last = now > 0 ? now : last;
+            for (auto it = alive.begin(); it != alive.end();)
+                it = look(*it) ? std::next(it) : alive.erase(it);
+        }
+    }
+
+    long last;
+    long pidMax;
+    std::atomic<bool> done { false };
+    std::set<std::string> seen;
+    std::thread thread;
+};
+
+// The cookies of an X authority file (its entries: family, address, display
+// number, scheme name, cookie; each field but the family after its length,
+// all big-endian), in lower-case hex.
+QList<QByteArray> cookiesIn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QList<QByteArray> cookies;
+    qsizetype at = 2;
+    for (;;) {
+        QByteArray field;
+        for (int i = 0; i < 4; ++i) {
+            if (at + 2 > bytes.size())
+                return cookies;
+            const int length = (uchar(bytes[at]) << 8) | uchar(bytes[at + 1]);
+            field = bytes.mid(at + 2, length);
+            at += 2 + length;
+        }
+        cookies << field.toHex();
+        at += 2; // the next entry's family
+    }
+}
+
 // One make run, seen from outside.
 struct Run
 {
@@ -187,6 +304,7 @@ class TestRun : public QObject
 
 private slots:
     void twoRunsAtOnce();
+    void cookieOnNoCommandLine();
 };
 
 void TestRun::twoRunsAtOnce()
@@ -288,6 +406,39 @@ void TestRun::twoRunsAtOnce()
     QVERIFY(second->process.waitForFinished(5000));
     QVERIFY(!alive(second->game));
     QVERIFY(!alive(second->server));
+}
+
+void TestRun::cookieOnNoCommandLine()
+{
+    // Watched from before the script starts until the game runs: every
+    // process the run starts on the way, xauth included, shows its command
+    // line.
+    CommandLineWatcher watcher;
+    Run run;
+    QVERIFY2(run.start(), qPrintable(run.output));
+    const std::set<std::string>& seen = watcher.stop();
+
+    const QStringList args = argumentsOf(run.server);
+    const int authAt = args.indexOf(QStringLiteral("-auth"));
+    QVERIFY(authAt > 0 && authAt + 1 < args.size());
+    const QString authDir = QFileInfo(args[authAt + 1]).absolutePath();
+    QList<QByteArray> cookies = cookiesIn(args[authAt + 1]);
+    cookies << cookiesIn(authDir + QStringLiteral("/game.auth"));
+    // The server's copy and the game's, one cookie.
+    QCOMPARE(cookies.size(), 2);
+    QCOMPARE(cookies[0].size(), 32);
+    QCOMPARE(cookies[1], cookies[0]);
+    const std::string lower = cookies[0].toStdString();
+    const std::string upper = cookies[0].toUpper().toStdString();
+
+    // The watcher was fast enough to see the run's short-lived xauth.
+    bool sawXauth = false;
+    for (const std::string& line : seen) {
+        sawXauth = sawXauth || line.rfind("xauth ", 0) == 0;
+        QVERIFY2(line.find(lower) == std::string::npos && line.find(upper) == std::string::npos,
+            line.c_str());
+    }
+    QVERIFY2(sawXauth, "the watcher never saw xauth run");
 }
 
 QTEST_GUILESS_MAIN(TestRun)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The build date that the About box shows: written by the build in the
 // compiler's __DATE__ form, from SOURCE_DATE_EPOCH when that is set.
+#include "childprocess.h"
+
 #include <QDate>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,14 +25,13 @@ QByteArray writeDate(const QString& epoch)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("builddate.h");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("SOURCE_DATE_EPOCH");
+    ChildOptions options;
+    options.environment.remove("SOURCE_DATE_EPOCH");
     if (!epoch.isNull())
-        env.insert("SOURCE_DATE_EPOCH", epoch);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(CMAKE_COMMAND, { "-DOUTPUT=" + out, "-P", BUILDDATE_SCRIPT });
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        options.environment.insert("SOURCE_DATE_EPOCH", epoch);
+    const ChildResult run = runChild(
+        ProgramKind::System, CMAKE_COMMAND, { "-DOUTPUT=" + out, "-P", BUILDDATE_SCRIPT }, options);
+    if (!run.succeeded())
         return QByteArray();
     QFile f(out);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

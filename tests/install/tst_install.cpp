@@ -2,10 +2,11 @@
 // The game as cmake --install leaves it in a prefix: the files a desktop
 // needs, valid by the desktop's own validators, and the executable's two
 // options and its start without a display.
+#include "childprocess.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,23 +24,18 @@ struct Run
 Run runWithoutDisplay(
     const QString& program, const QStringList& args, const QStringList& extraEnvironment = {})
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    ChildOptions options;
     for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
-        env.remove(QString::fromLatin1(name));
+        options.environment.remove(QString::fromLatin1(name));
     for (const QString& pair : extraEnvironment)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
+        options.environment.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    const ChildResult child = runChild(ProgramKind::Built, program, args, options);
     Run run;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
+    if (!child.finished)
         return run;
-    }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
+    run.exitCode = child.exitedNormally ? child.exitCode : -1;
+    run.out = child.out;
+    run.err = child.err;
     return run;
 }
 
@@ -133,12 +129,9 @@ void TestInstall::icons()
 void TestInstall::desktopEntry()
 {
     const QString path = prefix + "/share/applications/morvane.desktop";
-    QProcess p;
-    p.start("desktop-file-validate", { path });
-    QVERIFY(p.waitForFinished(60000));
-    const QByteArray report = p.readAllStandardOutput() + p.readAllStandardError();
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && report.isEmpty(),
-        report.constData());
+    const ChildResult p = runChild(ProgramKind::System, "desktop-file-validate", { path });
+    const QByteArray report = p.error.toLocal8Bit() + p.out + p.err;
+    QVERIFY2(p.succeeded() && report.isEmpty(), report.constData());
 
     // The menu starts the game by the path it is installed at.
     const QStringList lines = readText(path).split('\n');
@@ -150,14 +143,12 @@ void TestInstall::desktopEntry()
 void TestInstall::appStream()
 {
     const QString path = prefix + "/share/metainfo/morvane.metainfo.xml";
-    QProcess p;
     // The id is the plain name: the project has no domain to build a
     // reverse-DNS one from, which appstreamcli would otherwise warn about.
-    p.start("appstreamcli",
+    const ChildResult p = runChild(ProgramKind::System, "appstreamcli",
         { "validate", "--no-net", "--override=cid-desktopapp-is-not-rdns=info", path });
-    QVERIFY(p.waitForFinished(60000));
-    const QByteArray report = p.readAllStandardOutput() + p.readAllStandardError();
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, report.constData());
+    const QByteArray report = p.error.toLocal8Bit() + p.out + p.err;
+    QVERIFY2(p.succeeded(), report.constData());
     QVERIFY2(!report.contains("E:") && !report.contains("W:"), report.constData());
 
     const QString xml = readText(path);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The touch click: our own short, soft sound, as made by its script, read by
 // Qt Multimedia, and asked to sound once per play.
+#include "childprocess.h"
 #include "touchclick.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,10 +94,11 @@ void TestTouchClick::madeByItsScript()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString out = dir.filePath("click.wav");
-    QProcess script;
-    script.start(QStringLiteral(MAKE_CLICK), { out });
-    QVERIFY(script.waitForFinished(30000));
-    QCOMPARE(script.exitCode(), 0);
+    ChildOptions options;
+    options.timeoutMs = 30000;
+    const ChildResult script
+        = runChild(ProgramKind::System, QStringLiteral(MAKE_CLICK), { out }, options);
+    QVERIFY2(script.succeeded(), qPrintable(script.error + QString::fromLocal8Bit(script.err)));
     QFile made(out);
     QVERIFY(made.open(QIODevice::ReadOnly));
     QCOMPARE(made.readAll(), resourceBytes());

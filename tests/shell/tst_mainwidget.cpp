@@ -19,6 +19,7 @@
 #include "zpushbutton.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -141,6 +142,8 @@ private slots:
     void aboutPictureSize();
     void aboutPictureNotARegularFile_data();
     void aboutPictureNotARegularFile();
+    void aboutPictureThatDoesNotLoad_data();
+    void aboutPictureThatDoesNotLoad();
 };
 
 // Removes whatever stands under the About picture's name and the spare
@@ -535,6 +538,50 @@ void TestMainWidget::aboutPictureNotARegularFile()
     else
         QCOMPARE(
             argb(catcher.seen[0].icon), argb(resourceIcon("Dialog_Exclamatory_Mark").toImage()));
+}
+
+void TestMainWidget::aboutPictureThatDoesNotLoad_data()
+{
+    // The file's first bytes, and the size it is then made (a hole, that
+    // takes no room on the disk, after them).
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size");
+
+    QImage image(50, 50, QImage::Format_ARGB32);
+    image.fill(QColor(0x20, 0x60, 0xc0));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    }
+    const QByteArray text("This is no picture.\n");
+    QTest::newRow("empty") << QByteArray() << qint64(0);
+    QTest::newRow("no picture") << text << qint64(text.size());
+    QTest::newRow("picture cut off") << png.left(png.size() / 2) << qint64(png.size() / 2);
+    // A picture that would load, in a file longer than any picture for the
+    // icon needs: not read at all.
+    QTest::newRow("picture in a file of 4 MiB and a byte") << png << qint64((4 << 20) + 1);
+    QTest::newRow("picture in a file of 3 GiB") << png << qint64(3) * 1024 * 1024 * 1024;
+}
+
+void TestMainWidget::aboutPictureThatDoesNotLoad()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+
+    {
+        QFile file(aboutIconPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        QVERIFY(file.resize(size));
+    }
+    Window win;
+    QVERIFY(win.complete());
+    BoxCloser catcher;
+    win.item(8)->trigger();
+    QCOMPARE(catcher.seen.size(), 1);
+    QVERIFY(catcher.seen[0].text.startsWith("<h3>About Morvane</h3>"));
+    QCOMPARE(argb(catcher.seen[0].icon), argb(resourceIcon("Dialog_Exclamatory_Mark").toImage()));
 }
 
 int main(int argc, char** argv)

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Where the program's files go: appDirectory for the ways a program can be
 // started, seen from a probe started as a shell would start it.
+#include "childprocess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -15,32 +14,13 @@ namespace {
 // working directory cwd, and returns what it printed.
 QString probeAppDirectory(const QByteArray& argv0, const QByteArray& cwd)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return "pipe failed";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(cwd.constData()) != 0)
-            _exit(126);
-        char* const args[] = { const_cast<char*>(argv0.constData()), nullptr };
-        execv(APPDIR_PROBE, args);
-        _exit(127);
-    }
-    close(out[1]);
-    QByteArray printed;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0)
-        printed.append(buf, n);
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return QString("probe failed with status %1").arg(status);
-    return QString::fromLocal8Bit(printed);
+    ChildOptions options;
+    options.argv0 = argv0;
+    options.workingDirectory = QFile::decodeName(cwd);
+    const ChildResult probe = runChild(ProgramKind::Built, APPDIR_PROBE, {}, options);
+    if (!probe.succeeded())
+        return QString("probe failed: %1 %2").arg(probe.error).arg(probe.exitCode);
+    return QString::fromLocal8Bit(probe.out);
 }
 
 } // namespace

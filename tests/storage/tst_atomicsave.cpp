@@ -51,7 +51,6 @@ SaveRules rulesOf(bool followLink, bool inPlaceFallback)
     SaveRules rules;
     rules.followLink = followLink;
     rules.inPlaceFallback = inPlaceFallback;
-    rules.restoreBytes = previousBytes.size();
     return rules;
 }
 
@@ -234,7 +233,7 @@ void TestAtomicSave::unwritableDirectory_data()
 
     QTest::newRow("no fallback") << false << Writer::Whole << false << previousBytes;
     QTest::newRow("written in place") << true << Writer::Whole << true << newBytes;
-    // The truncated file gets its previous bytes back.
+    // A writer that fails leaves the file as it was.
     QTest::newRow("in place, writer fails midway")
         << true << Writer::FailsMidway << false << previousBytes;
 }

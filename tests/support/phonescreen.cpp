@@ -4,6 +4,9 @@
 
 #include "widget.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,31 @@ ChildProgram::ChildProgram(const QString& dir)
     , app(argc, argv)
 {
     screen.show();
+}
+
+namespace {
+
+ChildOptions childProgramOptions()
+{
+    ChildOptions options;
+    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    options.forwardErrors = true;
+    options.timeoutMs = 120000;
+    return options;
+}
+
+} // namespace
+
+bool startChildProgram(ChildProcess& child, const QStringList& arguments)
+{
+    return child.start(ProgramKind::Built, QCoreApplication::applicationFilePath(), arguments,
+        childProgramOptions());
+}
+
+ChildResult runChildProgram(const QStringList& arguments)
+{
+    return runChild(ProgramKind::Built, QCoreApplication::applicationFilePath(), arguments,
+        childProgramOptions());
 }
 
 char* programPath()

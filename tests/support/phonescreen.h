@@ -5,8 +5,11 @@
 #ifndef MORVANE_TESTS_SUPPORT_PHONESCREEN_H
 #define MORVANE_TESTS_SUPPORT_PHONESCREEN_H
 
+#include "childprocess.h"
+
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -36,6 +39,14 @@ struct ChildProgram
     QApplication app;
     PhoneScreen screen;
 };
+
+// Starts this test program again as child (through the emulator of a
+// cross build), with arguments that tell it to run as a ChildProgram, on
+// the offscreen platform, its stderr passed on to the test's; finish()
+// waits for it two minutes at most.
+bool startChildProgram(ChildProcess& child, const QStringList& arguments);
+// The same, run to its end.
+ChildResult runChildProgram(const QStringList& arguments);
 
 // The application's argv[0], for main below; the program derives its
 // directory from it anew at each command, so a test moves that directory by

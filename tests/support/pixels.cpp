@@ -2,7 +2,28 @@
 // Reading drawn pictures back (see pixels.h).
 #include "pixels.h"
 
+#include <cstdlib>
+
 namespace testing {
+
+bool sameButForRounding(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (p == q)
+                continue;
+            if (qAlpha(p) != qAlpha(q) || qAlpha(p) == 255)
+                return false;
+            if (std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1
+                || std::abs(qBlue(p) - qBlue(q)) > 1)
+                return false;
+        }
+    return true;
+}
 
 QRgb pixelAt(const QImage& image, int x, int y)
 {

@@ -16,18 +16,22 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +109,23 @@ bool unwritableDirectory(Restriction r)
         || r == Restriction::UnwritableDirectorySyncFails;
 }
 
+// Whether the first 84 bytes of the file are the whole of one of the games:
+// the sample, or playedState or otherState with any date.
+bool holdsAWholeGame(const QByteArray& bytes)
+{
+    if (bytes.size() < 84)
+        return false;
+    const QByteArray state = bytes.mid(8, 76);
+    return bytes.left(84) == sampleBytes() || state == stateBytes(playedState)
+        || state == stateBytes(otherState);
+}
+
+mode_t kindOf(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Restriction)
@@ -132,6 +153,9 @@ private slots:
     void notARegularFile_data();
     void notARegularFile();
     void loadReadsOnlyTheGame();
+    void killedDuringTheInPlaceSave();
+    void namesSwappedDuringSavesAndLoads_data();
+    void namesSwappedDuringSavesAndLoads();
 
 private:
     QString savePath() const { return appDir + QStringLiteral("/save.dat"); }
@@ -341,17 +365,11 @@ void TestSavedGame::saveRefused()
 ChildReport TestSavedGame::saveInChild(Restriction restriction)
 {
     ChildReport report;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
+    const ChildResult child = runChildProgram(
         { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
-        || child.exitCode() != 0)
+    if (!child.succeeded())
         return report;
-    const QByteArray out = child.readAllStandardOutput();
+    const QByteArray out = child.out;
     const QList<QByteArray> lines = out.split('\n');
     if (lines.size() < 3)
         return report;
@@ -381,6 +399,13 @@ void TestSavedGame::saveInChild_data()
     // the limit lets through, are written back.
     QTest::newRow("unwritable directory, file size limit hit midway")
         << Restriction::UnwritableDirectoryFileSizeLimit << sample.left(30) << false;
+    // The write stops at the limit, never cutting the file first: the 40
+    // bytes it overwrote are put back, and the whole previous game stays.
+    QTest::newRow("unwritable directory, file size limit below the previous game")
+        << Restriction::UnwritableDirectoryFileSizeLimit << sample << false;
+    // Written over the start, then cut to one game.
+    QTest::newRow("unwritable directory, writable save.dat longer than a game")
+        << Restriction::UnwritableDirectoryWritableFile << sample + QByteArray(16, '\x7f') << true;
     // Written in place, then the sync fails: the previous game is written back.
     QTest::newRow("unwritable directory, sync fails")
         << Restriction::UnwritableDirectorySyncFails << sample << false;
@@ -548,6 +573,156 @@ void TestSavedGame::loadReadsOnlyTheGame()
     QCOMPARE(bytes.size(), 84 + (1 << 20));
 }
 
+void TestSavedGame::killedDuringTheInPlaceSave()
+{
+    // A child that saves in place again and again (a directory it may not
+    // write, a save.dat it may), its calls on the file slowed down by strace,
+    // killed at a moment chosen at random: save.dat holds a whole game every time,
+    // the previous one or one of the two it saves.
+    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+        | QFile::ReadOther | QFile::WriteOther;
+    QVERIFY(QFile::setPermissions(tempDir->path(), rwx | rx));
+    QRandomGenerator random(20261221);
+    int newGames = 0;
+    for (int round = 0; round < 30; ++round) {
+        QFile::setPermissions(appDir, rwx | rx);
+        QVERIFY(writeFile(savePath(), sampleBytes()));
+        QVERIFY(QFile::setPermissions(savePath(), rw));
+        QVERIFY(QFile::setPermissions(appDir, QFile::ReadOwner | QFile::ExeOwner | rx));
+
+        ChildProcess child;
+        QVERIFY2(startChildProgram(child, { QStringLiteral("--kill-child"), appDir }),
+            qPrintable(child.error()));
+        const qint64 pid = child.readLine(60000).trimmed().toLongLong();
+        QVERIFY2(pid > 0, "the child did not come up");
+
+        // Every call on save.dat waits 20 ms before it runs.
+        ChildProcess strace;
+        ChildOptions quiet;
+        quiet.discardOutput = true;
+        QVERIFY2(strace.start(ProgramKind::System, QStringLiteral("strace"),
+                     { QStringLiteral("-qq"), QStringLiteral("-p"), QString::number(pid),
+                         QStringLiteral("-P"), savePath(), QStringLiteral("-e"),
+                         QStringLiteral("inject=all:delay_enter=20000") },
+                     quiet),
+            qPrintable(strace.error()));
+        const auto traced = [pid] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly))
+                return false;
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("TracerPid:"))
+                    return line.mid(10).trimmed() != "0";
+            }
+            return false;
+        };
+        QVERIFY2(QTest::qWaitFor(traced, 20000), "strace did not attach");
+
+        QVERIFY(child.write("go\n"));
+        QTest::qSleep(int(random.bounded(1000)));
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY(child.finish().finished);
+        QVERIFY(strace.finish().finished);
+
+        const QByteArray bytes = readFile(savePath());
+        QVERIFY2(holdsAWholeGame(bytes),
+            qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString(bytes.toHex(' ')))));
+        QCOMPARE(bytes.size(), 84);
+        newGames += bytes != sampleBytes();
+        QCOMPARE(entries(appDir), QStringList { QStringLiteral("save.dat") });
+    }
+    // The kills fell while the child was saving, not only before.
+    QVERIFY(newGames > 0);
+}
+
+void TestSavedGame::namesSwappedDuringSavesAndLoads_data()
+{
+    QTest::addColumn<bool>("writableDirectory");
+
+    // The directory belongs to another user, who swaps save.dat with a FIFO
+    // beside it: the player's saves write in place.
+    QTest::newRow("unwritable directory, save.dat swapped with a FIFO") << false;
+    // The player may write the directory: the saves go through a temporary
+    // file, and save.dat is swapped with a link to a FIFO elsewhere.
+    QTest::newRow("writable directory, save.dat swapped with a link to a FIFO") << true;
+}
+
+void TestSavedGame::namesSwappedDuringSavesAndLoads()
+{
+    QFETCH(bool, writableDirectory);
+
+    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto w = QFile::WriteGroup | QFile::WriteOther;
+    const QByteArray saved = QFile::encodeName(savePath());
+    const QByteArray other = QFile::encodeName(appDir + QStringLiteral("/other"));
+    const QByteArray fifo = QFile::encodeName(tempDir->path() + QStringLiteral("/fifo"));
+    QVERIFY(QFile::setPermissions(tempDir->path(), rwx | rx));
+    QVERIFY(writeFile(savePath(), sampleBytes()));
+    QVERIFY(QFile::setPermissions(savePath(), QFile::ReadOwner | QFile::WriteOwner | rx | w));
+    if (writableDirectory) {
+        QCOMPARE(::mkfifo(fifo.constData(), 0666), 0);
+        QCOMPARE(::symlink(fifo.constData(), other.constData()), 0);
+        QVERIFY(QFile::setPermissions(appDir, rwx | rx | w));
+    } else {
+        QCOMPARE(::mkfifo(other.constData(), 0666), 0);
+        QCOMPARE(::chmod(other.constData(), 0666), 0);
+        QVERIFY(QFile::setPermissions(appDir, rwx | rx));
+    }
+    const mode_t otherKind = kindOf(other);
+
+    // The other user's swapping, as fast as it goes, until the child is done.
+    std::atomic<bool> stop { false };
+    std::atomic<int> swaps { 0 };
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::renameat2(
+                    AT_FDCWD, saved.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE)
+                == 0)
+                ++swaps;
+            // A pause after every 63 swaps, with the names one way round,
+            // then the other, for a command to get through whole.
+            if (swaps % 63 == 0)
+                ::usleep(5000);
+        }
+    });
+    // A child waiting on the FIFO is killed when the time is up, as nothing
+    // else would end the wait.
+    const ChildResult child = runChildProgram({ QStringLiteral("--race-child"), appDir });
+    stop = true;
+    swapper.join();
+    QVERIFY2(child.finished, "a save or a load waited on the FIFO");
+    QCOMPARE(child.exitCode, 0);
+    QVERIFY(swaps > 0);
+
+    // Each command answered with one box of its own; the saves and loads
+    // that found the game did their work.
+    const QList<QByteArray> counts = child.out.trimmed().split(' ');
+    QCOMPARE(counts.size(), 5);
+    const int rounds = counts[0].toInt();
+    const int savedBoxes = counts[1].toInt();
+    const int saveErrors = counts[2].toInt();
+    const int loadedBoxes = counts[3].toInt();
+    const int loadErrors = counts[4].toInt();
+    QCOMPARE(savedBoxes + saveErrors, rounds);
+    QCOMPARE(loadedBoxes + loadErrors, rounds);
+    QVERIFY2(savedBoxes > 0 && loadedBoxes > 0, counts.join(' ').constData());
+
+    // Nothing but a regular file was replaced: the FIFO (and the link to
+    // it) is under one of the two names, a whole game under the other, and
+    // nothing is left beside them.
+    QCOMPARE(kindOf(fifo), writableDirectory ? mode_t(S_IFIFO) : mode_t(0));
+    const QList<mode_t> kinds = { kindOf(saved), kindOf(other) };
+    QVERIFY(kinds.contains(otherKind));
+    QVERIFY(kinds.contains(mode_t(S_IFREG)));
+    const QString regular = kinds[0] == S_IFREG ? savePath() : QFile::decodeName(other);
+    QVERIFY(holdsAWholeGame(readFile(regular)));
+    QCOMPARE(
+        entries(appDir), (QStringList { QStringLiteral("other"), QStringLiteral("save.dat") }));
+}
+
 // The child of saveInChild: the board view on the phone's screen, one save of
 // playedState under the restriction, and what its box showed on stdout.
 int runSaveChild(const QString& dir, Restriction restriction)
@@ -582,10 +757,62 @@ int runSaveChild(const QString& dir, Restriction restriction)
     _exit(0);
 }
 
+// The child of killedDuringTheInPlaceSave: saves in place, alternating two
+// games, from the line "go" on stdin until it is killed.
+int runKillChild(const QString& dir)
+{
+    ChildProgram program(dir);
+    Widget* view = program.screen.view;
+    if (!dropPrivileges())
+        return 2;
+    std::printf("%d\n", int(getpid()));
+    std::fflush(stdout);
+    char line[8];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 2;
+    for (int i = 0;; ++i) {
+        setGameState(i % 2 == 0 ? playedState : otherState);
+        closingBoxes([view] { view->save(); });
+    }
+}
+
+// The child of namesSwappedDuringSavesAndLoads: saves and loads, one after
+// the other, and prints the number of rounds, then how many boxes said the
+// game was saved, a save error, loaded, a load error.
+int runRaceChild(const QString& dir)
+{
+    ChildProgram program(dir);
+    Widget* view = program.screen.view;
+    if (!dropPrivileges())
+        return 2;
+    const int rounds = 100;
+    int counts[4] = {};
+    for (int i = 0; i < rounds; ++i) {
+        setGameState(playedState);
+        const BoxReport saved = closingBoxes([view] { view->save(); });
+        if (saved.boxes == 1 && saved.text.startsWith(savedPrefix))
+            ++counts[0];
+        else if (saved.boxes == 1 && saved.text == saveError)
+            ++counts[1];
+        const BoxReport loaded = closingBoxes([view] { view->load(); });
+        if (loaded.boxes == 1 && loaded.text.startsWith(loadedPrefix))
+            ++counts[2];
+        else if (loaded.boxes == 1 && loaded.text == loadError)
+            ++counts[3];
+    }
+    std::printf("%d %d %d %d %d\n", rounds, counts[0], counts[1], counts[2], counts[3]);
+    std::fflush(stdout);
+    _exit(0);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--save-child") == 0)
         return runSaveChild(QString::fromLocal8Bit(argv[2]), Restriction(atoi(argv[3])));
+    if (argc == 3 && qstrcmp(argv[1], "--kill-child") == 0)
+        return runKillChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--race-child") == 0)
+        return runRaceChild(QString::fromLocal8Bit(argv[2]));
 
     int appArgc = 1;
     char* appArgv[] = { programPath(), nullptr };

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +75,7 @@ private slots:
     void unwritableDirectory();
     void nameTaken_data();
     void nameTaken();
+    void twoShotsInOneSecond();
     void failedSync();
     void fileSizeLimitInChild();
 
@@ -210,11 +210,12 @@ void TestScreenshot::unwritableDirectory()
 void TestScreenshot::nameTaken_data()
 {
     QTest::addColumn<FileKind>("kind");
-    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("nextTaken");
 
-    // Two shots in one second: the second replaces the first.
-    QTest::newRow("regular file") << FileKind::Regular << true;
-    // A link is never written through, whatever it leads to.
+    // Whatever stands under the time's name stays as it is, a link is never
+    // written through, and the shot takes the next free name.
+    QTest::newRow("regular file") << FileKind::Regular << false;
+    QTest::newRow("regular files under the time's name and the next") << FileKind::Regular << true;
     QTest::newRow("link to a regular file") << FileKind::LinkToRegular << false;
     QTest::newRow("link to nothing") << FileKind::DanglingLink << false;
     QTest::newRow("FIFO") << FileKind::Fifo << false;
@@ -224,7 +225,7 @@ void TestScreenshot::nameTaken_data()
 void TestScreenshot::nameTaken()
 {
     QFETCH(FileKind, kind);
-    QFETCH(bool, replaced);
+    QFETCH(bool, nextTaken);
 
     const QString dir = tempDir->path() + QStringLiteral("/shots");
     const QString elsewhere = tempDir->path() + QStringLiteral("/elsewhere");
@@ -232,10 +233,10 @@ void TestScreenshot::nameTaken()
     QVERIFY(QDir().mkdir(elsewhere));
     setAppDirectory(dir);
 
-    // The thing under every name the shot may take in the next seconds.
+    // The thing under every name the shot may take in the next seconds, and
+    // a file under the next name too.
     const qint64 first = now();
     QStringList names;
-    QStringList before;
     std::vector<std::unique_ptr<FifoGuard>> guards;
     for (qint64 t = first; t < first + 5; ++t) {
         const QString path = QStringLiteral("%1/%2.png").arg(dir).arg(t);
@@ -244,36 +245,67 @@ void TestScreenshot::nameTaken()
         QVERIFY(makeFile(kind, path, target, "keep", &fifo));
         if (!fifo.isEmpty())
             guards.push_back(std::make_unique<FifoGuard>(fifo.toStdString()));
-        names << path;
-        before << fileEntry(path) + QStringLiteral(" / ") + fileEntry(target);
+        names << path << target;
+        if (nextTaken) {
+            names << QStringLiteral("%1/%2-2.png").arg(dir).arg(t);
+            QVERIFY(makeFile(FileKind::Regular, names.last(), QString(), "keep"));
+        }
     }
+    QStringList before;
+    for (const QString& name : names)
+        before << fileEntry(name);
+    const int planted = entries(dir).size();
 
     const BoxReport seen = closingBoxes([this] { view->screenShotTimer(); }, 1);
     QCOMPARE(seen.boxes, 1);
     for (const auto& guard : guards)
         QVERIFY2(!guard->fired(), "the screenshot waited on a FIFO");
     const QRegularExpressionMatch match
-        = QRegularExpression(QStringLiteral(" / (\\d+)\\.png</font>$")).match(seen.text);
+        = QRegularExpression(QStringLiteral(" / (\\d+)-(\\d+)\\.png</font>$")).match(seen.text);
     QVERIFY2(match.hasMatch(), qPrintable(seen.text));
     const qint64 stamp = match.captured(1).toLongLong();
     QVERIFY(stamp >= first && stamp < first + 5);
-    const QString path = QStringLiteral("%1/%2.png").arg(dir).arg(stamp);
+    QCOMPARE(match.captured(2), QString::number(nextTaken ? 3 : 2));
 
-    if (replaced) {
-        QCOMPARE(seen.text, savedText.arg(shown(path)));
-        QVERIFY(!QImage(path, "PNG").isNull());
-        QCOMPARE(entries(dir).size(), 5);
+    // Saved under the name the box shows, and nothing else touched.
+    const QString path = QStringLiteral("%1/%2-%3.png").arg(dir).arg(stamp).arg(match.captured(2));
+    QCOMPARE(seen.text, savedText.arg(shown(path)));
+    QCOMPARE(seen.icon, completeIcon());
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(!QImage(path, "PNG").isNull());
+    QStringList after;
+    for (const QString& name : names)
+        after << fileEntry(name);
+    QCOMPARE(after, before);
+    QCOMPARE(entries(dir).size(), planted + 1);
+}
+
+void TestScreenshot::twoShotsInOneSecond()
+{
+    // Two shots straight after each other, until a pair falls within one
+    // second: two files, each box showing its own.
+    const QString dir = tempDir->path() + QStringLiteral("/shots");
+    QVERIFY(QDir().mkdir(dir));
+    setAppDirectory(dir);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        for (const QString& name : entries(dir))
+            QVERIFY(QFile::remove(dir + QLatin1Char('/') + name));
+        const qint64 start = now();
+        const BoxReport firstShot = closingBoxes([this] { view->screenShot(); });
+        const BoxReport secondShot = closingBoxes([this] { view->screenShot(); });
+        if (now() != start)
+            continue;
+        const QString firstPath = QStringLiteral("%1/%2.png").arg(dir).arg(start);
+        const QString secondPath = QStringLiteral("%1/%2-2.png").arg(dir).arg(start);
+        QCOMPARE(firstShot.text, savedText.arg(shown(firstPath)));
+        QCOMPARE(secondShot.text, savedText.arg(shown(secondPath)));
+        QCOMPARE(entries(dir),
+            (QStringList { QFileInfo(secondPath).fileName(), QFileInfo(firstPath).fileName() }));
+        QVERIFY(!QImage(firstPath, "PNG").isNull());
+        QVERIFY(!QImage(secondPath, "PNG").isNull());
         return;
     }
-    QCOMPARE(seen.text, errorText.arg(shown(path)));
-    QCOMPARE(seen.icon, errorIcon());
-    QStringList after;
-    for (qint64 t = first; t < first + 5; ++t) {
-        after << fileEntry(QStringLiteral("%1/%2.png").arg(dir).arg(t)) + QStringLiteral(" / ")
-                + fileEntry(QStringLiteral("%1/%2.png").arg(elsewhere).arg(t));
-    }
-    QCOMPARE(after, before);
-    QCOMPARE(entries(dir).size(), 5);
+    QFAIL("no two shots within one second");
 }
 
 void TestScreenshot::failedSync()
@@ -299,16 +331,11 @@ void TestScreenshot::fileSizeLimitInChild()
     // (this program, started again): an error, and no file, not a short one.
     const QString dir = tempDir->path() + QStringLiteral("/shots");
     QVERIFY(QDir().mkdir(dir));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--shot-child"), dir });
-    QVERIFY(child.waitForFinished(120000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const ChildResult child = runChildProgram({ QStringLiteral("--shot-child"), dir });
+    QVERIFY2(child.finished, qPrintable(child.error));
+    QVERIFY(child.exitedNormally);
+    QCOMPARE(child.exitCode, 0);
+    const QString out = QString::fromUtf8(child.out);
     QVERIFY2(out.startsWith(QStringLiteral("1 error\n")), qPrintable(out));
     QVERIFY2(out.contains(QStringLiteral("Error: Cannot Save Screenshot!")), qPrintable(out));
     QCOMPARE(entries(dir), QStringList());
