@@ -7,7 +7,7 @@
 // in one random order, so that a slow stretch of a busy machine falls on ours
 // and on its floors alike. A process also sets a ratio of its own: where its
 // memory happens to lie makes copies and caches faster for one case than for
-// another, for the whole life of the process. So 9 fresh runs of the program
+// another, for the whole life of the process. So 15 fresh runs of the program
 // measure one after the other, each with its own memory layout, and each
 // reports its medians over its repetitions. A time is the median of those
 // medians over the runs, a ratio the median over the runs of that run's ratio.
@@ -84,14 +84,14 @@ public:
 };
 
 // Measures every case added. Google Benchmark's flags on the command line
-// come after these defaults: 23 repetitions of at least 10 ms each, after a
+// come after these defaults: 15 repetitions of at least 10 ms each, after a
 // warm-up, in random order. --processes=N sets the number of runs; each must
 // add the same cases.
 inline Figures run(int argc, char** argv)
 {
-    int processes = 9;
+    int processes = 15;
     bool worker = false;
-    std::vector<std::string> flags { argv[0], "--benchmark_repetitions=23",
+    std::vector<std::string> flags { argv[0], "--benchmark_repetitions=15",
         "--benchmark_min_time=0.01", "--benchmark_min_warmup_time=0.05",
         "--benchmark_enable_random_interleaving=true" };
     for (int i = 1; i < argc; ++i) {
