@@ -35,17 +35,34 @@ EOF
 done
 
 # The start is watched on a private X server on a free display, stopped
-# afterwards; the game runs there as it would on any X display.
+# afterwards; the game runs there as it would on any X display. Its touch
+# click connects to the sound server once the window is up: a private
+# PulseAudio with a null sink serves it, as a desktop's server would, so that
+# the peak memory holds the click's connection and upload.
 command -v Xvfb >/dev/null || { echo "bench/run.sh: Xvfb is missing (scripts/deps.sh bench)" >&2; exit 1; }
+command -v pulseaudio >/dev/null || { echo "bench/run.sh: pulseaudio is missing (scripts/deps.sh bench)" >&2; exit 1; }
 Xvfb -displayfd 3 -screen 0 480x640x24 -nolisten tcp 3>"$runtime/display" >/dev/null 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; rm -rf "$runtime"' EXIT
+mkdir -p "$runtime/pulse"
+HOME="$runtime/pulse" XDG_RUNTIME_DIR="$runtime/pulse" DBUS_SESSION_BUS_ADDRESS=disabled: \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=no \
+    --high-priority=no --log-target=stderr --log-level=error \
+    -L "module-null-sink sink_name=click" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$runtime/pulse/native" >/dev/null 2>&1 &
+sound=$!
+trap 'kill "$server" "$sound" 2>/dev/null; rm -rf "$runtime"' EXIT
 i=0
-while [ ! -s "$runtime/display" ] && [ $i -lt 100 ]; do
+while { [ ! -s "$runtime/display" ] || [ ! -S "$runtime/pulse/native" ]; } && [ $i -lt 100 ]; do
     sleep 0.1
     i=$((i + 1))
 done
 [ -s "$runtime/display" ] || { echo "bench/run.sh: Xvfb did not start" >&2; exit 1; }
+[ -S "$runtime/pulse/native" ] || { echo "bench/run.sh: pulseaudio did not start" >&2; exit 1; }
+# The click reads the sound server's address from the X display too, as it
+# does in the game.
+echo "# click: the longest the touch click holds the user-interface thread, with a real and with failing sound servers"
+env DISPLAY=":$(cat "$runtime/display")" XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_click"
 echo "# start: process start to the main window's first painted frame, and peak memory, against a bare Qt program"
 env -u QT_QPA_PLATFORM DISPLAY=":$(cat "$runtime/display")" XDG_RUNTIME_DIR="$runtime" \
+    PULSE_SERVER="unix:$runtime/pulse/native" \
     "$build/bench/bench_start" "$build/morvane" "$build/bench/bench_bare" "${MORVANE_BENCH_STARTS:-121}"

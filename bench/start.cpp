@@ -11,7 +11,9 @@
 // program: the window colour of Qt's default palette, #EFEFEF), as read back
 // from the server every half millisecond. The pointer stays off the windows;
 // a last few starts of the game have it come over the window after the first
-// frame, for the peak memory with the touch click, which the game loads then.
+// frame, as a player's mouse would. The game connects its touch click to the
+// sound server (bench/run.sh gives it a private one) right after the first
+// frame, so every peak holds the click, loaded and uploaded.
 //   bench_start OURS FLOOR [PAIRS]
 #include "xwindows.h"
 
@@ -201,8 +203,7 @@ int main(int argc, char** argv)
         bareTime.push_back(b.seconds);
         barePeak.push_back(b.peakKiB);
     }
-    // The game loads its touch click once a pointer comes over its window:
-    // the peak with it, against the bare program's.
+    // With the pointer over the game's window, against the bare program.
     std::vector<long> pointedPeak;
     for (int i = 0; i < 11; ++i)
         pointedPeak.push_back(runOnce(dpy, ours, true).peakKiB);
@@ -228,10 +229,12 @@ int main(int argc, char** argv)
     std::printf("start.rss: %.4g MiB\n", m);
     std::printf("start.rss.floor: %.4g MiB\n", mf);
     std::printf("ratio start.rss: %.3f\n", rm);
+    const double rp
+        = static_cast<double>(median(pointedPeak)) / static_cast<double>(median(barePeak));
     std::printf("start.rss.pointed: %.4g MiB\n", static_cast<double>(median(pointedPeak)) / 1024);
-    std::printf("ratio start.rss.pointed: %.3f\n",
-        static_cast<double>(median(pointedPeak)) / static_cast<double>(median(barePeak)));
+    std::printf("ratio start.rss.pointed: %.3f\n", rp);
     std::printf("# goal ratio start <= 1.1: %s\n", rt <= 1.1 ? "met" : "MISSED");
     std::printf("# goal ratio start.rss <= 1.1: %s\n", rm <= 1.1 ? "met" : "MISSED");
+    std::printf("# goal ratio start.rss.pointed <= 1.1: %s\n", rp <= 1.1 ? "met" : "MISSED");
     return 0;
 }

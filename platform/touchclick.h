@@ -1,41 +1,95 @@
 // SPDX-License-Identifier: MIT
 // The touch-screen click: a short, soft tick of our own (sounds/click.wav),
-// played through Qt Multimedia's QSoundEffect. Without an audio output it
-// stays silent.
+// uploaded once into the sound server's sample cache and played from there
+// at each press, through the PulseAudio client library (PipeWire serves the
+// same protocol).
 //
-// Qt Multimedia and the sound server's libraries under it are many, and
-// linking them would make every start pay for loading them before the first
-// frame. So the sound effect and the click live in a module of their own
-// (morvane_touchclick.so), loaded by load(): beside the executable, or from
-// the folder it is installed in.
+// The library is opened at run time, when the click is first wanted: a
+// machine without it still runs the game, silently, and the start never pays
+// for loading it. Nothing here waits on the server. The connection and the
+// upload run in Qt's event loop (pulseloop.h) under a time limit; a play is
+// sent and forgotten; a server that is missing, stalls, closes or goes away
+// costs the click and nothing else, and a later press tries it again, so a
+// server that comes after the start is used from then on.
 #ifndef MORVANE_PLATFORM_TOUCHCLICK_H
 #define MORVANE_PLATFORM_TOUCHCLICK_H
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
-#include <QUrl>
+#include <QTimer>
+
+#include <vector>
+
+struct pa_context;
+struct pa_stream;
+class PulseLoop;
 
 class TouchClick : public QObject
 {
     Q_OBJECT
 
 public:
+    enum State {
+        Idle, // no connection tried yet
+        Connecting, // connecting, or uploading the click
+        Ready, // the click is in the server's cache: a press plays it
+        Failed, // no server, or it failed us: the next press tries again
+        Unavailable, // no PulseAudio client library on this machine
+    };
+    Q_ENUM(State)
+
+    // How long the connection and the upload may take, and how long a play
+    // may go unanswered, before the server is given up.
+    static constexpr int timeoutMs = 3000;
+    // A press waits no longer than this for a connection it started: a
+    // click that would come later than that is dropped.
+    static constexpr int lateMs = 200;
+
     explicit TouchClick(QObject* parent = nullptr);
     ~TouchClick() override;
 
-    // The click, a resource of the module.
-    static QUrl source();
+    // The click as a WAV file: 16-bit PCM.
+    static QByteArray waveFile();
 
-    // Loads the module and makes the sound effect, which starts reading the
-    // click; once. The first play() after it is not late.
-    void load();
-    bool loaded() const;
-    // Plays the click from its start; loads it first if need be. Does
-    // nothing when the module cannot be loaded.
+    // Starts connecting to the sound server and uploading the click, unless
+    // that is under way or done, or began or failed less than a second ago;
+    // returns at once.
+    void connectToServer();
+    State state() const { return current; }
+    // Plays the click, without waiting for anything. When it is not on the
+    // server yet, starts connecting, and plays it if that succeeds soon
+    // enough.
     void play();
 
+signals:
+    void stateChanged(TouchClick::State state);
+
 private:
-    bool tried;
-    QObject* effect; // the module's QSoundEffect
+    static void contextChanged(pa_context* context, void* self);
+    static void streamChanged(pa_stream* stream, void* self);
+    static void playAnswered(pa_context* context, int success, void* self);
+    void sendPlay();
+    void drop();
+    void freeRetired();
+    void giveUp();
+    void setState(State state);
+
+    PulseLoop* loop;
+    pa_context* context;
+    pa_stream* upload;
+    struct Retired
+    {
+        pa_context* context;
+        pa_stream* upload;
+    };
+    std::vector<Retired> retired;
+    QByteArray pcm;
+    QTimer deadline;
+    QElapsedTimer lastTry;
+    QElapsedTimer pendingPress;
+    int unanswered;
+    State current;
 };
 
 #endif

@@ -21,7 +21,12 @@ ZApplication::ZApplication(int& argc, char** argv, Type)
     installEventFilter(this);
 }
 
-ZApplication::~ZApplication() = default;
+// The click lets its connection go while the event loop it runs in is
+// still there.
+ZApplication::~ZApplication()
+{
+    delete click;
+}
 
 void ZApplication::showMainWidget(QWidget* mainWidget)
 {
@@ -33,17 +38,17 @@ void ZApplication::showMainWidget(QWidget* mainWidget)
 void ZApplication::enableTouchSound(bool on)
 {
     touchSound = on;
-    loadClickWhenWanted();
+    connectClickWhenWanted();
 }
 
-// Qt Multimedia, the sound server's client and their libraries weigh on the
-// memory, so the click is read in only when a press can be near: from the
-// event loop, once the main window's first frame is out and a pointer is
-// over the program. A press that comes first still loads it (play()).
-void ZApplication::loadClickWhenWanted()
+// The sound library and its own libraries weigh on the memory, so the click
+// connects only when a press can be near: from the event loop, once the
+// main window's first frame is out and a pointer is over the program. A
+// press that comes first connects by itself (play()).
+void ZApplication::connectClickWhenWanted()
 {
-    if (framePainted && pointerSeen && touchSound && !click->loaded())
-        QTimer::singleShot(0, click, &TouchClick::load);
+    if (framePainted && pointerSeen && touchSound && click->state() == TouchClick::Idle)
+        QTimer::singleShot(0, click, &TouchClick::connectToServer);
 }
 
 bool ZApplication::eventFilter(QObject* watched, QEvent* event)
@@ -53,7 +58,7 @@ bool ZApplication::eventFilter(QObject* watched, QEvent* event)
         // The first paint after the main window is shown.
         if (mainWidgetShown && !framePainted) {
             framePainted = true;
-            loadClickWhenWanted();
+            connectClickWhenWanted();
         }
         break;
     case QEvent::Enter:
@@ -63,7 +68,7 @@ bool ZApplication::eventFilter(QObject* watched, QEvent* event)
         // enter and move events that Qt makes for widgets are not).
         if (!pointerSeen && event->spontaneous()) {
             pointerSeen = true;
-            loadClickWhenWanted();
+            connectClickWhenWanted();
         }
         break;
     default:

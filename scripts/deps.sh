@@ -10,7 +10,10 @@
 # machine.
 set -eu
 
-build="cmake ninja-build g++ make qt6-base-dev qt6-multimedia-dev fonts-dejavu-core"
+# libpulse-dev: the sound server client's headers (the library itself is
+# opened at run time). libxkbcommon-dev: Qt's CMake files look for it on
+# every configure.
+build="cmake ninja-build g++ make qt6-base-dev libpulse-dev libxkbcommon-dev fonts-dejavu-core"
 case "${1:-}" in
 run)
     pkgs="$build"
@@ -26,14 +29,16 @@ run)
 # is built by clang with its libFuzzer and sanitizer runtimes. The install
 # tests check the installed files with the desktop's validators. tst_run
 # tries make run's private VNC display (Xvnc, vncpasswd, xauth). python3
-# runs the script that makes the touch click, to check the sound in the tree.
+# runs the script that makes the touch click, to check the sound in the tree;
+# the click is heard through a private PulseAudio server (pulseaudio), its
+# null sink recorded by parec (pulseaudio-utils), and libpulse0 plays it.
 # strace slows down a save's calls on its file, for a kill to fall amid them.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace" ;;
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0" ;;
 # Google Benchmark times the turn and the frame; bench_start watches the X
 # server through Xlib, on a private Xvfb.
-bench) pkgs="$build libx11-dev xvfb libbenchmark-dev" ;;
+bench) pkgs="$build libx11-dev xvfb pulseaudio pulseaudio-utils libbenchmark-dev" ;;
 # The package build, and git to copy the tree for it.
-deb) pkgs="$build git dpkg-dev debhelper lintian" ;;
+deb) pkgs="$build build-essential git dpkg-dev debhelper lintian" ;;
 # The test preset built for ARCH and run under qemu-user. The tests link
 # Xlib (tests/support) and the sanitizers' runtimes of the target; the
 # programs they run on this machine come with "test" (make cross-test asks

@@ -13,7 +13,9 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 # Everything of this run (password file, X authority, the server's log) in
-# a directory only this user can read, removed when the run ends.
+# a directory only this user can read, removed when the run ends. The game
+# itself gets the user's own umask back, for the files it writes.
+user_umask=$(umask)
 umask 077
 private=$(mktemp -d "${TMPDIR:-/tmp}/morvane-run.XXXXXXXX")
 server=""
@@ -76,7 +78,7 @@ echo "  address:  127.0.0.1:$port (this machine only)"
 echo "  password: $password"
 echo "From another machine, tunnel it over SSH (see README.md): ssh -L $port:127.0.0.1:$port" \
     "$(id -un)@$(hostname), then point the viewer at 127.0.0.1:$port there."
-DISPLAY=":$n" "$exe" &
+(umask "$user_umask" && DISPLAY=":$n" exec "$exe") &
 game=$!
 # The shell runs its traps only between commands: wait is interrupted by a
 # signal at once, then the trap ends the game and the server.

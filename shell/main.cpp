@@ -44,23 +44,28 @@ void printUsage(int argc, char** argv)
 {
     // Only to ask where the files go; this opens no window.
     QCoreApplication app(argc, argv);
-    std::printf("Usage: morvane [--help | --version]\n"
-                "\n"
-                "Morvane, a sliding-tile puzzle. Every move slides all tiles of the 4 x 4 board;\n"
-                "two equal tiles that meet merge into one of twice the value, which is added to\n"
-                "the score. A tile of 2^11 wins; a full board with no move left ends the game.\n"
-                "\n"
-                "  arrow keys             slide the tiles (or tap the middle of an edge)\n"
-                "  Page Up, Page Down     a new game\n"
-                "  left soft key          the menu: screenshot, save, load, tiles, About, exit\n"
-                "  middle soft key        a new game\n"
-                "  right soft key         end the game (nothing is saved)\n"
-                "\n"
-                "The saved game (save.dat) and screenshots go to %s\n"
-                "%s\n",
-        qPrintable(filesDirectory()),
-        runsInstalled() ? "(the per-user data directory of the installed game)."
-                        : "(the directory of the executable as it was started).");
+    std::fputs("Usage: morvane [--help | --version]\n"
+               "\n"
+               "Morvane, a sliding-tile puzzle. Every move slides all tiles of the 4 x 4 board;\n"
+               "two equal tiles that meet merge into one of twice the value, which is added to\n"
+               "the score. A tile of 2^11 wins; a full board with no move left ends the game.\n"
+               "\n"
+               "  arrow keys             slide the tiles (or tap the middle of an edge)\n"
+               "  Page Up, Page Down     a new game\n"
+               "  left soft key          the menu: screenshot, save, load, tiles, About, exit\n"
+               "  F10, Menu key          the same menu, from the keyboard\n"
+               "  middle soft key        a new game\n"
+               "  right soft key         end the game (nothing is saved)\n"
+               "\n",
+        stdout);
+    const QString files = filesDirectory();
+    if (files.isEmpty())
+        std::printf("The saved game (save.dat) and screenshots cannot be kept: neither HOME nor\n"
+                    "XDG_DATA_HOME is set, and the account has no home directory.\n");
+    else
+        std::printf("The saved game (save.dat) and screenshots go to %s\n%s\n", qPrintable(files),
+            runsInstalled() ? "(the per-user data directory of the installed game)."
+                            : "(the directory of the executable as it was started).");
 }
 
 // The window icon in the sizes window managers ask for, from pixels decoded

@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <pwd.h>
+#include <unistd.h>
 
 bool runsInstalled()
 {
@@ -17,10 +21,28 @@ bool runsInstalled()
     return !bindir.isEmpty() && !exe.isEmpty() && QFileInfo(exe).path() == bindir;
 }
 
+namespace {
+
+// The per-user data directory. Without HOME, Qt would put it under the root
+// directory, where a user cannot write: the account's own home stands in,
+// and without one there is none.
+QString userDataDirectory()
+{
+    if (!qEnvironmentVariableIsEmpty("HOME") || !qEnvironmentVariableIsEmpty("XDG_DATA_HOME"))
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const passwd* account = getpwuid(getuid());
+    if (!account || !account->pw_dir || account->pw_dir[0] != '/')
+        return QString();
+    return QDir(QFile::decodeName(account->pw_dir))
+        .filePath(QStringLiteral(".local/share/") + QCoreApplication::applicationName());
+}
+
+} // namespace
+
 QString appDirectory()
 {
     const QString dir = filesDirectory();
-    if (runsInstalled())
+    if (runsInstalled() && !dir.isEmpty())
         QDir().mkpath(dir);
     return dir;
 }
@@ -31,7 +53,7 @@ QString filesDirectory()
     // through PATH would scatter its files into whatever directory it was
     // started from.
     if (runsInstalled())
-        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        return userDataDirectory();
     // argv[0] as the program was started, not the resolved executable path:
     // a bare name that the shell found through PATH means the current
     // directory. A start with no argv[0] at all is taken the same way.

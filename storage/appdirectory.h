@@ -8,9 +8,10 @@
 
 // The directory that holds every file the program reads or writes, worked
 // out anew at each call: for the installed executable (see runsInstalled)
-// the user's data directory, made here if it is missing; otherwise the
-// absolute directory of the executable as the first element of argv names
-// it.
+// the user's data directory, made here if it is missing (with HOME unset,
+// under the account's home directory; empty when the account has none
+// either); otherwise the absolute directory of the executable as the first
+// element of argv names it.
 QString appDirectory();
 
 // The same directory, without making it.

@@ -36,12 +36,6 @@ bool Program::start(const QStringList& extraEnvironment)
     if (!QFile::copy(binary, copy))
         return false;
     QFile::setPermissions(copy, QFile::permissions(binary));
-    // The touch click's module goes with the program, as it lies beside it.
-    const QString module
-        = QFileInfo(binary).dir().filePath(QStringLiteral("morvane_touchclick.so"));
-    if (QFileInfo::exists(module)
-        && !QFile::copy(module, dir->filePath(QStringLiteral("morvane_touchclick.so"))))
-        return false;
     // The working directory is elsewhere: the program's files must land
     // beside the executable, not in the current directory.
     const QString elsewhere = dir->filePath(QStringLiteral("cwd"));

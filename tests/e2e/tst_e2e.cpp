@@ -715,8 +715,8 @@ void TestEndToEnd::saveUnderAFileSizeLimit()
     // the previous game, which loads.
     const SaveFile previous = game("2 4 . . / . 8 . . / . . 16 . / . . . 32", 124);
     QVERIFY(program.writeFile("save.dat", previous.bytes()));
-    // The touch click's sound connection made first: the sound library
-    // cannot make its shared memory under the limit, and says so on stderr.
+    // The touch click's sound connection tried first: the sound library
+    // cannot make its shared memory under the limit.
     QVERIFY(program.openMainMenu().has_value());
     program.keyToFocus({ "Escape" });
     QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
@@ -736,7 +736,6 @@ void TestEndToEnd::saveUnderAFileSizeLimit()
     QStringList left
         = QDir(program.directory()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     left.removeAll("morvane");
-    left.removeAll("morvane_touchclick.so");
     QCOMPARE(left, QStringList({ "save.dat" }));
     QVERIFY2(loadGame(previous), qPrintable(failure));
 }
@@ -900,15 +899,15 @@ void TestEndToEnd::playsWithoutAnAudioDevice()
     QVERIFY(program.start({ "PULSE_SERVER=unix:/nonexistent/pulse/native" }));
     const auto clickLoaded = [&] {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
-        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/morvane_touchclick.so");
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libpulse.so.0");
     };
-    // Played from the keyboard alone, the program never loads the click
-    // (nor Qt Multimedia with it)...
+    // Played from the keyboard alone, the program never loads the sound
+    // library...
     program.key({ "Left", "Up" });
     program.sync();
     QTest::qWait(300);
     QVERIFY(!clickLoaded());
-    // ...which is ready once the pointer comes over the window, before the
+    // ...which is loaded once the pointer comes over the window, before the
     // first press.
     Program::pointAt(program.boardRect().center());
     QVERIFY(Program::waitFor(clickLoaded));

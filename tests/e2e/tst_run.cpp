@@ -11,7 +11,9 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -84,6 +86,19 @@ QByteArray environmentValue(qint64 pid, const QByteArray& name)
     for (const QByteArray& entry : file.readAll().split('\0')) {
         if (entry.startsWith(name + '='))
             return entry.mid(name.size() + 1);
+    }
+    return {};
+}
+
+// The process's file-creation mask, as /proc reports it.
+QByteArray umaskOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Umask:"))
+            return line.mid(6).trimmed();
     }
     return {};
 }
@@ -238,9 +253,13 @@ struct Run
     qint64 server = -1;
     qint64 game = -1;
 
-    bool start()
+    // A folder searched first for the commands the script runs.
+    bool start(const QString& commandsFirst = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!commandsFirst.isEmpty())
+            env.insert(QStringLiteral("PATH"),
+                commandsFirst + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("XAUTHORITY"));
@@ -309,6 +328,8 @@ private slots:
 
 void TestRun::twoRunsAtOnce()
 {
+    // The user's own umask, which the game must write its files with.
+    umask(022);
     auto first = std::make_unique<Run>();
     auto second = std::make_unique<Run>();
     QVERIFY2(first->start(), qPrintable(first->output));
@@ -320,6 +341,8 @@ void TestRun::twoRunsAtOnce()
     for (Run* run : { first.get(), second.get() }) {
         // The game runs on its own run's display.
         QCOMPARE(environmentValue(run->game, "DISPLAY"), ":" + QByteArray::number(run->display));
+        // With the user's umask, not the run's private one.
+        QCOMPARE(umaskOf(run->game), QByteArray("0022"));
 
         // The password file holds the printed password, and only this user
         // can read it or the directory it is in.
@@ -413,9 +436,22 @@ void TestRun::cookieOnNoCommandLine()
     // Watched from before the script starts until the game runs: every
     // process the run starts on the way, xauth included, shows its command
     // line.
+    // xauth lives a few milliseconds, which a busy machine can let the
+    // watcher miss: here it first lingers, under the same command line, in
+    // a stand-in that then becomes the real one.
+    const QString xauth = QStandardPaths::findExecutable(QStringLiteral("xauth"));
+    QVERIFY(!xauth.isEmpty());
+    QTemporaryDir commands;
+    QVERIFY(commands.isValid());
+    QFile standIn(commands.filePath(QStringLiteral("xauth")));
+    QVERIFY(standIn.open(QIODevice::WriteOnly));
+    standIn.write("#!/bin/sh\nsleep 0.5\nexec " + QFile::encodeName(xauth) + " \"$@\"\n");
+    standIn.close();
+    QVERIFY(standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
     CommandLineWatcher watcher;
     Run run;
-    QVERIFY2(run.start(), qPrintable(run.output));
+    QVERIFY2(run.start(commands.path()), qPrintable(run.output));
     const std::set<std::string>& seen = watcher.stop();
 
     const QStringList args = argumentsOf(run.server);
@@ -431,10 +467,10 @@ void TestRun::cookieOnNoCommandLine()
     const std::string lower = cookies[0].toStdString();
     const std::string upper = cookies[0].toUpper().toStdString();
 
-    // The watcher was fast enough to see the run's short-lived xauth.
+    // The watcher saw the run's xauth calls, the stand-in's or the real one's.
     bool sawXauth = false;
     for (const std::string& line : seen) {
-        sawXauth = sawXauth || line.rfind("xauth ", 0) == 0;
+        sawXauth = sawXauth || line.find("xauth -q -f ") != std::string::npos;
         QVERIFY2(line.find(lower) == std::string::npos && line.find(upper) == std::string::npos,
             line.c_str());
     }

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 struct Run
@@ -70,6 +73,7 @@ private slots:
     void manPage();
     void options_data();
     void options();
+    void helpWithoutHome();
     void noDisplay_data();
     void noDisplay();
 };
@@ -80,9 +84,6 @@ void TestInstall::files_data()
     QTest::addColumn<QString>("contains");
     QTest::newRow("executable") << "bin/morvane"
                                 << "";
-    // Where the installed game looks for its touch click.
-    QTest::newRow("touch click module") << "lib/morvane/morvane_touchclick.so"
-                                        << "ELF";
     QTest::newRow("desktop entry") << "share/applications/morvane.desktop"
                                    << "[Desktop Entry]";
     QTest::newRow("AppStream") << "share/metainfo/morvane.metainfo.xml"
@@ -202,6 +203,19 @@ void TestInstall::options()
     const QRegularExpression re(pattern, QRegularExpression::DotMatchesEverythingOption);
     QVERIFY2(re.match(QString::fromLocal8Bit(run.out)).hasMatch(), run.out.constData());
     QVERIFY2(!QFileInfo::exists(dataDir), "printing the usage makes no directory");
+}
+
+void TestInstall::helpWithoutHome()
+{
+    // Without HOME the files go under the account's own home, and --help
+    // names that directory, not one under the root directory.
+    const passwd* account = getpwuid(getuid());
+    QVERIFY(account && account->pw_dir);
+    const QString expected = QString::fromLocal8Bit(account->pw_dir) + "/.local/share/morvane";
+    const Run run = runWithoutDisplay(exe(), { "--help" }, { "HOME=", "XDG_DATA_HOME=" });
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QVERIFY2(run.out.contains("go to " + expected.toLocal8Bit() + "\n"), run.out.constData());
 }
 
 void TestInstall::noDisplay_data()

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The touch click: our own short, soft sound, as made by its script, read by
-// Qt Multimedia, and asked to sound once per play.
+// The touch click: our own short, soft sound, as made by its script, put on
+// a real sound server and heard from its sink at each play; and servers that
+// are missing, come late, fail or go away.
 #include "childprocess.h"
+#include "soundserver.h"
 #include "touchclick.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSoundEffect>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -18,8 +20,7 @@ namespace {
 
 QByteArray resourceBytes()
 {
-    QFile f(QStringLiteral(":/sounds/click.wav"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return TouchClick::waveFile();
 }
 
 struct Wave
@@ -52,6 +53,36 @@ bool parseWave(const QByteArray& b, Wave* w)
     return true;
 }
 
+using testing::Clock;
+using testing::FakeSoundServer;
+using testing::PulseServer;
+using testing::SinkRecording;
+
+// Louder than this is the click; the null sink is otherwise silent.
+constexpr int heard = 1000;
+
+// The click's connection goes through the server named here, as a player's
+// session names its own.
+void useServer(const QString& address)
+{
+    qputenv("PULSE_SERVER", address.toLocal8Bit());
+}
+
+// Plays the click and says whether the sink gave it out within 300 ms.
+bool playIsHeard(TouchClick& click, const SinkRecording& recording)
+{
+    const Clock::time_point press = Clock::now();
+    click.play();
+    QTest::qWait(400);
+    const QList<SinkRecording::Sound> sounds
+        = recording.sounds(heard, press, press + std::chrono::milliseconds(300));
+    for (auto x : recording.sounds(heard, press, Clock::now()))
+        qInfo() << "sound"
+                << std::chrono::duration_cast<std::chrono::milliseconds>(x.at - press).count()
+                << x.peak;
+    return !sounds.isEmpty();
+}
+
 } // namespace
 
 class TestTouchClick : public QObject
@@ -61,16 +92,15 @@ class TestTouchClick : public QObject
 private slots:
     void aShortSoftClick();
     void madeByItsScript();
-    void loadsOnceAndReadsTheClick();
-    void onePlayAsksForOneSound();
+    void eachPlayIsHeard();
+    void serversThatFailCostTheClickOnly_data();
+    void serversThatFailCostTheClickOnly();
+    void aServerThatComesLaterIsUsed();
+    void aServerThatDiesIsLeft();
 };
 
 void TestTouchClick::aShortSoftClick()
 {
-    QCOMPARE(TouchClick::source(), QUrl("qrc:/sounds/click.wav"));
-    // The click comes with its module.
-    TouchClick click;
-    click.load();
     Wave w;
     QVERIFY(parseWave(resourceBytes(), &w));
     QCOMPARE(w.format, quint16(1)); // PCM
@@ -104,43 +134,122 @@ void TestTouchClick::madeByItsScript()
     QCOMPARE(made.readAll(), resourceBytes());
 }
 
-void TestTouchClick::loadsOnceAndReadsTheClick()
+void TestTouchClick::eachPlayIsHeard()
 {
-    QObject owner;
-    auto* click = new TouchClick(&owner);
-    // Nothing of the click exists before the load.
-    QVERIFY(!click->loaded());
-    QVERIFY(!click->findChild<QSoundEffect*>());
-    click->load();
-    click->load();
-    QVERIFY(click->loaded());
-    const QList<QSoundEffect*> effects = click->findChildren<QSoundEffect*>();
-    QCOMPARE(effects.size(), 1);
-    QCOMPARE(effects[0]->source(), TouchClick::source());
-    // Read and decoded, whether or not there is an audio output to play it.
-    QTRY_COMPARE(effects[0]->status(), QSoundEffect::Ready);
+    PulseServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    SinkRecording recording(server);
+    QVERIFY2(recording.start(&error), qPrintable(error));
+    useServer(server.address());
+
+    TouchClick click;
+    QCOMPARE(click.state(), TouchClick::Idle);
+    click.connectToServer();
+    QCOMPARE(click.state(), TouchClick::Connecting);
+    QTRY_COMPARE(click.state(), TouchClick::Ready);
+    // Nothing sounds until a play.
+    const Clock::time_point quiet = Clock::now();
+    QTest::qWait(300);
+    QCOMPARE(recording.peak(quiet, Clock::now()), 0);
+    // Each play is heard, also one right after another.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(playIsHeard(click, recording), qPrintable(QString::number(i)));
+    const Clock::time_point twice = Clock::now();
+    click.play();
+    QTest::qWait(80);
+    click.play();
+    QTest::qWait(400);
+    QCOMPARE(recording.sounds(heard, twice, Clock::now()).size(), 2);
+    QCOMPARE(click.state(), TouchClick::Ready);
 }
 
-void TestTouchClick::onePlayAsksForOneSound()
+void TestTouchClick::serversThatFailCostTheClickOnly_data()
 {
+    QTest::addColumn<int>("mode"); // -1: no server at all
+    QTest::newRow("none") << -1;
+    QTest::newRow("accepts and never answers") << int(FakeSoundServer::Silent);
+    QTest::newRow("closes at once") << int(FakeSoundServer::Closing);
+    QTest::newRow("answers the handshake, then stalls") << int(FakeSoundServer::Stalling);
+}
+
+void TestTouchClick::serversThatFailCostTheClickOnly()
+{
+    QFETCH(int, mode);
+    std::unique_ptr<FakeSoundServer> fake;
+    if (mode < 0) {
+        useServer(QStringLiteral("unix:/nonexistent/pulse/native"));
+    } else {
+        fake = std::make_unique<FakeSoundServer>(FakeSoundServer::Mode(mode));
+        QString error;
+        QVERIFY2(fake->start(&error), qPrintable(error));
+        useServer(fake->address());
+    }
     TouchClick click;
-    click.load();
-    auto* effect = click.findChild<QSoundEffect*>();
-    QVERIFY(effect);
-    QTRY_COMPARE(effect->status(), QSoundEffect::Ready);
-    int starts = 0;
-    connect(effect, &QSoundEffect::playingChanged, this, [&] { starts += effect->isPlaying(); });
-    QVERIFY(!effect->isPlaying());
+    QSignalSpy states(&click, &TouchClick::stateChanged);
+    // Each call returns having only started the work...
+    click.connectToServer();
     click.play();
-    QCOMPARE(starts, 1);
-    // A second play starts the click again from the top.
     click.play();
-    QCOMPARE(starts, 2);
+    // (a missing server may be known at once)
+    QVERIFY(click.state() == TouchClick::Connecting || mode < 0);
+    // ...which ends in a failure, within the time limit.
+    QTRY_COMPARE_WITH_TIMEOUT(click.state(), TouchClick::Failed, TouchClick::timeoutMs + 2000);
+    QCOMPARE(states.count(), mode < 0 ? states.count() : 2);
+    // A press right after it does not try again at once; a later one does.
+    states.clear();
+    click.play();
+    QCOMPARE(click.state(), TouchClick::Failed);
+    QTest::qWait(1100);
+    click.play();
+    QTRY_COMPARE(states.count(), 2);
+    QCOMPARE(states.first().first().value<TouchClick::State>(), TouchClick::Connecting);
+    QTRY_COMPARE_WITH_TIMEOUT(click.state(), TouchClick::Failed, TouchClick::timeoutMs + 2000);
+}
+
+void TestTouchClick::aServerThatComesLaterIsUsed()
+{
+    PulseServer server;
+    useServer(server.address());
+    TouchClick click;
+    click.connectToServer();
+    QTRY_COMPARE(click.state(), TouchClick::Failed);
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    SinkRecording recording(server);
+    QVERIFY2(recording.start(&error), qPrintable(error));
+    QTest::qWait(1100);
+    // The press that finds the server gets its click, the next ones too.
+    QVERIFY(playIsHeard(click, recording));
+    QCOMPARE(click.state(), TouchClick::Ready);
+    QVERIFY(playIsHeard(click, recording));
+}
+
+void TestTouchClick::aServerThatDiesIsLeft()
+{
+    auto server = std::make_unique<PulseServer>();
+    QString error;
+    QVERIFY2(server->start(&error), qPrintable(error));
+    useServer(server->address());
+    TouchClick click;
+    click.connectToServer();
+    QTRY_COMPARE(click.state(), TouchClick::Ready);
+    server->kill();
+    QTRY_COMPARE(click.state(), TouchClick::Failed);
+    click.play();
+    // A new server in its place is found by a later press.
+    PulseServer next;
+    QVERIFY2(next.start(&error), qPrintable(error));
+    SinkRecording recording(next);
+    QVERIFY2(recording.start(&error), qPrintable(error));
+    useServer(next.address());
+    QTest::qWait(1100);
+    QVERIFY(playIsHeard(click, recording));
 }
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TestTouchClick test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The application object: the touch click for each press while it is on,
-// loaded after the main window's first frame once a pointer comes, and the
-// main window shown.
+// connected to the sound server after the main window's first frame, and
+// the main window shown. (The click heard through a real server:
+// tst_touchclick and the end-to-end tst_sound.)
 #include "touchclick.h"
 #include "zapplication.h"
 
@@ -9,7 +10,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QSoundEffect>
 #include <QTest>
 
 namespace {
@@ -42,27 +42,6 @@ ZApplication* app()
     return qobject_cast<ZApplication*>(qApp);
 }
 
-QSoundEffect* clickSound()
-{
-    return app()->findChild<QSoundEffect*>();
-}
-
-// Counts the times the click's sound is started.
-struct SoundStarts
-{
-    int count = 0;
-    QMetaObject::Connection connection;
-    SoundStarts()
-    {
-        QSoundEffect* effect = clickSound();
-        if (effect) {
-            connection = QObject::connect(effect, &QSoundEffect::playingChanged, effect,
-                [this, effect] { count += effect->isPlaying(); });
-        }
-    }
-    ~SoundStarts() { QObject::disconnect(connection); }
-};
-
 } // namespace
 
 class TestZApplication : public QObject
@@ -83,32 +62,32 @@ private slots:
 // sound, shown a window, pointed or pressed yet.
 void TestZApplication::initTestCase()
 {
-    // Qt Multimedia is not touched before the main window's first frame...
-    QVERIFY(!clickSound());
+    // The sound server is not looked for before the main window's first
+    // frame...
+    TouchClick* click = app()->touchClick();
+    QSignalSpy tries(click, &TouchClick::stateChanged);
     CountsPresses top;
     top.setGeometry(0, 0, 100, 100);
     // (a window that appears under the pointer has it over it)
     QCursor::setPos(top.screen()->geometry().bottomRight());
     app()->showMainWidget(&top);
-    QVERIFY(!clickSound());
+    QCOMPARE(click->state(), TouchClick::Idle);
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     // ...nor after it, while no pointer has come: keys alone never need it.
     QTest::keyClick(&top, Qt::Key_Left);
     QTest::qWait(100);
-    QVERIFY(!clickSound());
-    // A pointer over the window: before any press, the click is read in.
+    QCOMPARE(click->state(), TouchClick::Idle);
+    // A pointer over the window: before any press, the click connects; this
+    // one has no server.
     QTest::mouseMove(top.windowHandle(), QPoint(20, 20));
-    QTRY_VERIFY(clickSound());
-    QCOMPARE(clickSound()->source(), TouchClick::source());
+    QTRY_COMPARE(click->state(), TouchClick::Failed);
+    QCOMPARE(tries.first().first().value<TouchClick::State>(), TouchClick::Connecting);
     QCOMPARE(top.presses, 0);
-    QTRY_COMPARE(clickSound()->status(), QSoundEffect::Ready);
 
-    // The first press clicks.
+    // The first press clicks, as far as a missing server lets it.
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
-    SoundStarts sounds;
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(sounds.count, 1);
 }
 
 void TestZApplication::oneClickPerPress_data()
@@ -131,16 +110,13 @@ void TestZApplication::oneClickPerPress()
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
-    SoundStarts sounds;
     QTest::mouseClick(child, Qt::MouseButton(button), {}, QPoint(5, 5));
     QCOMPARE(child->presses, 1);
     QCOMPARE(top.presses, 1);
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(sounds.count, 1);
     QTest::mouseClick(child, Qt::MouseButton(button), {}, QPoint(6, 6));
     QTest::mouseClick(&top, Qt::MouseButton(button), {}, QPoint(90, 90));
     QCOMPARE(clicks.count(), 3);
-    QCOMPARE(sounds.count, 3);
 }
 
 void TestZApplication::pressThroughTheWindow()
@@ -165,12 +141,10 @@ void TestZApplication::releasesAndMovesGiveNoClick()
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QTest::mousePress(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
-    SoundStarts sounds;
     QTest::mouseMove(&top, QPoint(30, 30));
     QTest::mouseRelease(&top, Qt::LeftButton, {}, QPoint(30, 30));
     QTest::keyClick(&top, Qt::Key_Left);
     QCOMPARE(clicks.count(), 0);
-    QCOMPARE(sounds.count, 0);
 }
 
 void TestZApplication::switchedOffAndOn()
@@ -180,19 +154,16 @@ void TestZApplication::switchedOffAndOn()
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
-    SoundStarts sounds;
 
     app()->enableTouchSound(false);
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(30, 20));
     QCOMPARE(top.presses, 2); // the presses themselves still arrive
     QCOMPARE(clicks.count(), 0);
-    QCOMPARE(sounds.count, 0);
 
     app()->enableTouchSound(true);
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(sounds.count, 1);
 }
 
 void TestZApplication::showMainWidget()
@@ -206,6 +177,8 @@ void TestZApplication::showMainWidget()
 
 int main(int argc, char** argv)
 {
+    // No sound server, whatever the machine has.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
     ZApplication application(argc, argv, ZApplication::GuiClient);
     TestZApplication test;
     return QTest::qExec(&test, argc, argv);

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+// End-to-end tests of the touch click: the real program taps on its board,
+// heard (or not) through a private PulseAudio's null sink; and sound servers
+// that fail it, which must cost the click and nothing else.
+#include "harness.h"
+#include "soundserver.h"
+
+#include <QTest>
+
+#include <memory>
+
+using e2e::Program;
+using testing::Clock;
+using testing::FakeSoundServer;
+using testing::PulseServer;
+using testing::SinkRecording;
+
+namespace {
+
+constexpr auto window = std::chrono::milliseconds(300);
+
+long long msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// Spread over the board, away from its edges.
+const QList<QPoint> tapPoints { { 40, 40 }, { 200, 40 }, { 120, 120 }, { 40, 200 }, { 200, 200 },
+    { 120, 40 } };
+
+} // namespace
+
+class TestSound : public QObject
+{
+    Q_OBJECT
+
+    Program program;
+
+    // Taps the board at each point in turn, half a second apart, and
+    // returns when each tap began.
+    QList<Clock::time_point> tap(const QList<QPoint>& points)
+    {
+        QList<Clock::time_point> at;
+        for (const QPoint& p : points) {
+            at.append(Clock::now());
+            program.tapBoard(p);
+            QTest::qWait(500);
+        }
+        return at;
+    }
+
+    // Whether every tap was followed by a sound within the window; each
+    // tap's first sound is logged.
+    static bool allHeard(const SinkRecording& recording, int threshold,
+        const QList<Clock::time_point>& taps, QString* missed)
+    {
+        for (int i = 0; i < taps.size(); ++i) {
+            const QList<SinkRecording::Sound> sounds
+                = recording.sounds(threshold, taps[i], taps[i] + window);
+            if (sounds.isEmpty()) {
+                *missed = QStringLiteral("tap %1 was not heard").arg(i + 1);
+                return false;
+            }
+            qInfo("tap %d: heard %lld ms after it, peak %d", i + 1,
+                msBetween(taps[i], sounds.first().at), sounds.first().peak);
+        }
+        return true;
+    }
+
+    // After taps on a server that fails the click, the game plays on:
+    // arrow keys move tiles, the menu opens, "Exit" ends it at once and
+    // cleanly.
+    void playsOnAndExits()
+    {
+        const QList<int> before = program.shownBoard();
+        const QStringList arrows { "Left", "Right", "Up", "Down" };
+        bool moved = false;
+        for (int i = 0; i < arrows.size() && !moved; ++i) {
+            program.key({ arrows[i] });
+            moved = Program::waitFor([&] { return program.shownBoard() != before; }, 2000);
+        }
+        QVERIFY2(moved, "the arrow keys move no tile");
+        const auto menu = program.openMainMenu();
+        QVERIFY2(menu.has_value(), "the menu does not open");
+        program.keyToFocus({ "Escape" });
+        QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+        tap({ tapPoints[0] });
+        QVERIFY(program.choose(Program::Exit));
+        // Ending waits for nothing of the sound server's.
+        int code = -1;
+        QVERIFY2(program.waitForExit(1000, &code), "still running a second after Exit");
+        QCOMPARE(code, 0);
+        QCOMPARE(program.errors(), QByteArray());
+        QCOMPARE(program.output(), QByteArray());
+    }
+
+private slots:
+    void cleanup() { program.kill(); }
+    void everyTapIsHeard();
+    void aServerThatComesLaterIsUsed();
+    void serversThatFailCostTheClickOnly_data();
+    void serversThatFailCostTheClickOnly();
+};
+
+void TestSound::everyTapIsHeard()
+{
+    PulseServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    SinkRecording recording(server);
+    QVERIFY2(recording.start(&error), qPrintable(error));
+    QVERIFY(program.start({ "PULSE_SERVER=" + server.address() }));
+
+    // The noise: the sink while nothing is pressed.
+    const Clock::time_point quiet = Clock::now();
+    QTest::qWait(500);
+    const int noise = recording.peak(quiet, Clock::now());
+    const int threshold = noise + 1000;
+    qInfo("noise: peak %d", noise);
+
+    QList<Clock::time_point> taps = tap(tapPoints);
+    QString missed;
+    QVERIFY2(allHeard(recording, threshold, taps, &missed), qPrintable(missed));
+
+    // "Touch Sounds" off: the menu's own presses still click, the taps after
+    // it do not.
+    QVERIFY(program.choose(Program::TouchSounds));
+    QTest::qWait(500);
+    const Clock::time_point off = Clock::now();
+    taps = tap(tapPoints);
+    const QList<SinkRecording::Sound> heard = recording.sounds(threshold, off, Clock::now());
+    QVERIFY2(heard.isEmpty(),
+        qPrintable(QStringLiteral("heard with the sound off: peak %1").arg(heard.value(0).peak)));
+
+    // And on again.
+    QVERIFY(program.choose(Program::TouchSounds));
+    QTest::qWait(500);
+    taps = tap(tapPoints.mid(0, 2));
+    QVERIFY2(allHeard(recording, threshold, taps, &missed), qPrintable(missed));
+    QCOMPARE(program.exitCleanly(), QString());
+}
+
+void TestSound::aServerThatComesLaterIsUsed()
+{
+    // The game starts while its session's server is not there yet.
+    PulseServer server;
+    QVERIFY(program.start({ "PULSE_SERVER=" + server.address() }));
+    tap(tapPoints.mid(0, 2));
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    SinkRecording recording(server);
+    QVERIFY2(recording.start(&error), qPrintable(error));
+    QTest::qWait(1000);
+    const QList<Clock::time_point> taps = tap(tapPoints);
+    QString missed;
+    QVERIFY2(allHeard(recording, 1000, taps, &missed), qPrintable(missed));
+    QCOMPARE(program.exitCleanly(), QString());
+}
+
+void TestSound::serversThatFailCostTheClickOnly_data()
+{
+    QTest::addColumn<int>("mode"); // -1: a real server, killed while the game runs
+    QTest::newRow("accepts and never answers") << int(FakeSoundServer::Silent);
+    QTest::newRow("closes each connection at once") << int(FakeSoundServer::Closing);
+    QTest::newRow("answers the handshake, then stalls") << int(FakeSoundServer::Stalling);
+    QTest::newRow("killed while the game runs") << -1;
+}
+
+void TestSound::serversThatFailCostTheClickOnly()
+{
+    QFETCH(int, mode);
+    QString error;
+    std::unique_ptr<FakeSoundServer> fake;
+    std::unique_ptr<PulseServer> real;
+    if (mode >= 0) {
+        fake = std::make_unique<FakeSoundServer>(FakeSoundServer::Mode(mode));
+        QVERIFY2(fake->start(&error), qPrintable(error));
+        QVERIFY(program.start({ "PULSE_SERVER=" + fake->address() }));
+    } else {
+        real = std::make_unique<PulseServer>();
+        QVERIFY2(real->start(&error), qPrintable(error));
+        SinkRecording recording(*real);
+        QVERIFY2(recording.start(&error), qPrintable(error));
+        QVERIFY(program.start({ "PULSE_SERVER=" + real->address() }));
+        // Heard first, so the game is connected when the server dies.
+        QString missed;
+        QVERIFY2(allHeard(recording, 1000, tap(tapPoints.mid(0, 1)), &missed), qPrintable(missed));
+        recording.stop();
+        real->kill();
+    }
+    // Taps, some while the first connection is still being tried, some
+    // after it has been given up.
+    tap(tapPoints);
+    playsOnAndExits();
+}
+
+MORVANE_E2E_MAIN(TestSound)
+#include "tst_sound.moc"
