@@ -22,6 +22,10 @@ run)
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         pkgs="$pkgs tigervnc-standalone-server tigervnc-tools xauth"
     fi
+    # On a Wayland desktop it runs natively, through Qt's Wayland plugin.
+    if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        pkgs="$pkgs qt6-wayland"
+    fi
     ;;
 # The end-to-end tests run the program on Xvfb, find its windows through
 # Xlib, drive it with xdotool and read it through the accessibility bus
@@ -33,7 +37,10 @@ run)
 # the click is heard through a private PulseAudio server (pulseaudio), its
 # null sink recorded by parec (pulseaudio-utils), and libpulse0 plays it.
 # strace slows down a save's calls on its file, for a kill to fall amid them.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0" ;;
+# The Wayland end-to-end tests run the program through Qt's Wayland plugin
+# (qt6-wayland) on a headless sway, type with wtype and take pictures with
+# grim.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0 qt6-wayland sway wtype grim" ;;
 # Google Benchmark times the turn and the frame; bench_start watches the X
 # server through Xlib, on a private Xvfb.
 bench) pkgs="$build libx11-dev xvfb pulseaudio pulseaudio-utils libbenchmark-dev" ;;

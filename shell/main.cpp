@@ -17,18 +17,48 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
+
+// A Wayland display to connect to: the socket that WAYLAND_DISPLAY names
+// (wayland-0 when unset), absolute or in the runtime directory, as Wayland
+// clients find it.
+bool waylandDisplayThere()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QByteArray name = qgetenv("WAYLAND_DISPLAY");
+    if (name.isEmpty())
+        name = "wayland-0";
+    if (!name.startsWith('/')) {
+        if (runtime.isEmpty())
+            return false;
+        name = runtime + '/' + name;
+    }
+    struct stat info;
+    return stat(name.constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
 
 // The game has no console: the toolkit's own diagnostics (a missing runtime
 // directory, an absent session bus) are dropped rather than printed. A fatal
 // one ends the program, so that one is said, in one line. The usual one is
-// that no window can be opened at all, which only the user can mend.
+// that no window can be opened at all, which only the user can mend: no
+// display, or a Wayland display without Qt's plugin for it, which lists the
+// plugins it has.
 void discardMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type != QtFatalMsg)
         return;
     if (message.contains(QLatin1String("platform plugin"))) {
+        const QString available
+            = message.section(QLatin1String("Available platform plugins are:"), 1);
+        if (waylandDisplayThere() && !available.isEmpty()
+            && !available.contains(QLatin1String("wayland"))) {
+            std::fputs("morvane: this Wayland display needs Qt's Wayland platform plugin; install "
+                       "the package qt6-wayland\n",
+                stderr);
+            std::_Exit(1);
+        }
         std::fputs("morvane: no display to open the game window on; start it from a desktop "
                    "session or with DISPLAY set (from its source tree, 'make run' gives it a "
                    "private display)\n",
@@ -56,6 +86,9 @@ void printUsage(int argc, char** argv)
                "  F10, Menu key          the same menu, from the keyboard\n"
                "  middle soft key        a new game\n"
                "  right soft key         end the game (nothing is saved)\n"
+               "\n"
+               "It runs on X11 and on Wayland (with Qt's Wayland plugin, qt6-wayland), on a\n"
+               "desktop or a Linux phone.\n"
                "\n",
         stdout);
     const QString files = filesDirectory();

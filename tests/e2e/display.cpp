@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The X display and the processes of an end-to-end run (see display.h).
+// The display and the processes of an end-to-end run (see display.h).
 #include "display.h"
 
-#include <QDeadlineTimer>
+#include "spawn.h"
+#include "sway.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QProcess>
 #include <QScreen>
 
 // Xlib last: its macros (Bool, Status) would break the Qt headers.
@@ -16,10 +19,8 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
+#include <pwd.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,84 +31,54 @@ namespace {
 // Set in the copy that runs inside the private session bus: the run's
 // directory, made before the bus so that the bus and its services use it.
 const char* const sessionVariable = "MORVANE_E2E_RUNTIME";
+const char* const backendVariable = "MORVANE_E2E_DISPLAY";
+const QSize xScreen(640, 480);
 
 QByteArray runtimeDir;
 pid_t xvfbPid = 0;
 Display* x = nullptr;
-
-// Starts args with the write end of a pipe in place of the word FD (for the
-// child to report on) and returns the pid, or -1. The child dies with this
-// process.
-pid_t spawnReporting(const QList<QByteArray>& args, int* readFd)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        QList<QByteArray> expanded = args;
-        for (QByteArray& a : expanded)
-            a.replace("FD", QByteArray::number(fds[1]));
-        std::vector<char*> argv;
-        for (QByteArray& a : expanded)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    *readFd = fds[0];
-    return pid;
-}
-
-// One line from fd, waiting up to timeoutMs.
-QByteArray readLine(int fd, int timeoutMs)
-{
-    QByteArray line;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        pollfd p { fd, POLLIN, 0 };
-        if (poll(&p, 1, int(deadline.remainingTime())) <= 0)
-            break;
-        char c;
-        if (read(fd, &c, 1) <= 0)
-            break;
-        if (c == '\n')
-            return line;
-        line.append(c);
-    }
-    return line;
-}
-
-void stopPid(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid = 0;
-            return;
-        }
-        usleep(20000);
-    }
-    ::kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = 0;
-}
+bool onWayland = false;
 
 // Windows come and go while we look; a vanished one is simply skipped.
 int ignoreErrors(Display*, XErrorEvent*)
 {
     return 0;
+}
+
+bool waylandAsked(sway::Output* output)
+{
+    const QByteArray asked = qgetenv(backendVariable);
+    return asked.startsWith("wayland:") && sway::Output::parse(asked.mid(8), output);
+}
+
+// Root's run goes on as nobody, who gets the run's directory and copies of
+// what it is to run: this program (returned) and the binary under test.
+// False when it cannot.
+bool handOverToNobody(const char* dir, QByteArray* self, passwd** user)
+{
+    *user = getpwnam("nobody");
+    if (!*user)
+        return false;
+    const QString home = QString::fromLocal8Bit(dir);
+    const QString test = home + QStringLiteral("/test");
+    if (!QFile::copy(QFile::decodeName(*self), test))
+        return false;
+    QStringList owned { home, test };
+    const QString binary = qEnvironmentVariable("MORVANE_E2E_BINARY");
+    if (!binary.isEmpty()) {
+        const QString copy = home + QStringLiteral("/bin/") + QFileInfo(binary).fileName();
+        if (!QDir().mkpath(home + QStringLiteral("/bin")) || !QFile::copy(binary, copy))
+            return false;
+        owned << home + QStringLiteral("/bin") << copy;
+        setenv("MORVANE_E2E_BINARY", QFile::encodeName(copy).constData(), 1);
+    }
+    for (const QString& path : owned) {
+        if (chown(QFile::encodeName(path).constData(), (*user)->pw_uid, (*user)->pw_gid) != 0)
+            return false;
+    }
+    *self = QFile::encodeName(test);
+    setenv("HOME", dir, 1);
+    return true;
 }
 
 } // namespace
@@ -134,37 +105,59 @@ bool enterPrivateSession(int argc, char** argv, QString* error)
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // This program by its real path: /proc/self/exe would name
     // dbus-run-session once that runs.
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) {
         *error = QStringLiteral("cannot find this program");
         return false;
     }
-    self[length] = '\0';
-    std::vector<char*> args { const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
-        self };
+    QByteArray self(path, int(length));
+    std::vector<QByteArray> words;
+    sway::Output output;
+    if (waylandAsked(&output) && getuid() == 0) {
+        passwd* user = nullptr;
+        if (!handOverToNobody(templ, &self, &user)) {
+            *error = QStringLiteral("cannot hand the run over to the user nobody");
+            return false;
+        }
+        words = { "setpriv", "--reuid=" + QByteArray::number(user->pw_uid),
+            "--regid=" + QByteArray::number(user->pw_gid), "--clear-groups", "--" };
+    }
+    words.insert(words.end(), { "dbus-run-session", "--", self });
     for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
+        words.emplace_back(argv[i]);
+    std::vector<char*> args;
+    for (QByteArray& w : words)
+        args.push_back(w.data());
     args.push_back(nullptr);
     execvp(args[0], args.data());
-    *error = QStringLiteral("cannot start dbus-run-session");
+    *error = QStringLiteral("cannot start %1").arg(QString::fromLatin1(args[0]));
     rmdir(templ);
     return false;
 }
 
 bool start(QString* error)
 {
-    int fd = -1;
+    sway::Output output;
+    if (waylandAsked(&output)) {
+        onWayland = true;
+        // The test program itself shows nothing.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return sway::start(runtimeDirectory(), output, error);
+    }
+    spawn::Pipes pipes;
     // The screen leaves room around the 240 x 320 window for its popups.
-    xvfbPid = spawnReporting({ "Xvfb", "-displayfd", "FD", "-screen", "0", "640x480x24",
-                                 "-nolisten", "tcp", "-noreset" },
-        &fd);
+    const QByteArray size
+        = QByteArray::number(xScreen.width()) + 'x' + QByteArray::number(xScreen.height()) + "x24";
+    xvfbPid = spawn::start(
+        { "Xvfb", "-displayfd", "FD", "-screen", "0", size, "-nolisten", "tcp", "-noreset" },
+        &pipes);
     if (xvfbPid < 0) {
         *error = QStringLiteral("cannot start Xvfb");
         return false;
     }
-    const QByteArray number = readLine(fd, 30000).trimmed();
-    close(fd);
+    const QByteArray number = spawn::readLine(pipes.report, 30000).trimmed();
+    close(pipes.report);
     if (number.isEmpty()) {
         *error = QStringLiteral("Xvfb reported no display");
         return false;
@@ -186,11 +179,32 @@ void stop()
         XCloseDisplay(x);
         x = nullptr;
     }
-    stopPid(xvfbPid);
+    spawn::stop(xvfbPid);
+    sway::stop();
     if (!runtimeDir.isEmpty()) {
         QDir(QString::fromLocal8Bit(runtimeDir)).removeRecursively();
         runtimeDir.clear();
     }
+}
+
+bool wayland()
+{
+    return onWayland;
+}
+
+QRect screenRect()
+{
+    return onWayland ? sway::outputRect() : QRect(QPoint(0, 0), xScreen);
+}
+
+int scale()
+{
+    return onWayland ? sway::outputScale() : 1;
+}
+
+QStringList programEnvironment()
+{
+    return onWayland ? sway::programEnvironment() : QStringList();
 }
 
 QString runtimeDirectory()
@@ -201,17 +215,22 @@ QString runtimeDirectory()
 QList<Window> windowsOf(qint64 pid)
 {
     QList<Window> out;
+    if (onWayland) {
+        for (const sway::Window& w : sway::windowsOf(pid))
+            out.append({ w.id, w.rect });
+        return out;
+    }
     if (!x)
         return out;
     for (const ::Window w : xwindows::windowsOf(x, pid_t(pid))) {
         XWindowAttributes a;
         if (XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable)
-            out.append({ w, QRect(a.x, a.y, a.width, a.height) });
+            out.append({ qint64(w), QRect(a.x, a.y, a.width, a.height) });
     }
     return out;
 }
 
-QList<QImage> windowIcon(unsigned long id)
+QList<QImage> windowIcon(qint64 id)
 {
     QList<QImage> out;
     if (!x)
@@ -222,8 +241,8 @@ QList<QImage> windowIcon(unsigned long id)
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, id, property, 0, 1 << 20, False, AnyPropertyType, &type, &format,
-            &count, &after, &data)
+    if (XGetWindowProperty(x, ::Window(id), property, 0, 1 << 20, False, AnyPropertyType, &type,
+            &format, &count, &after, &data)
             != Success
         || !data)
         return out;
@@ -249,17 +268,61 @@ QList<QImage> windowIcon(unsigned long id)
     return out;
 }
 
-QByteArray xdotool(const QStringList& args)
+namespace {
+
+void xdotool(const QStringList& args)
 {
-    QProcess p;
-    p.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(20000);
-    return p.readAllStandardOutput();
+    QList<QByteArray> words { "xdotool" };
+    for (const QString& a : args)
+        words << a.toLocal8Bit();
+    spawn::run(words);
+}
+
+} // namespace
+
+void focus(qint64 windowId)
+{
+    if (onWayland)
+        sway::focus(windowId);
+    else
+        xdotool({ "windowfocus", "--sync", QString::number(windowId) });
+}
+
+void keys(const QStringList& names)
+{
+    if (onWayland)
+        sway::keys(names);
+    else
+        xdotool(QStringList { "key", "--delay", "5" } + names);
+}
+
+void click(const QList<QPoint>& at)
+{
+    if (onWayland) {
+        qWarning("e2e: no pointer on the Wayland display; %d clicks not made", int(at.size()));
+        return;
+    }
+    // One command, so that each click follows its move; no --sync, which
+    // waits for ever when the pointer is already there.
+    QStringList args;
+    for (const QPoint& p : at)
+        args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "click"
+             << "1";
+    xdotool(args);
+}
+
+void pointAt(QPoint at)
+{
+    if (onWayland)
+        qWarning("e2e: no pointer on the Wayland display; not moved");
+    else
+        xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) });
 }
 
 QImage grab(const QRect& area)
 {
+    if (onWayland)
+        return sway::grab(area);
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect r = area.isNull() ? screen->geometry() : area;
     return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height())

@@ -19,6 +19,18 @@
 
 namespace e2e {
 
+namespace {
+
+QString rectsText(const QList<QRect>& rects)
+{
+    QStringList out;
+    for (const QRect& r : rects)
+        out << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 Program::Program() = default;
 
 Program::~Program()
@@ -65,7 +77,8 @@ bool Program::launch(const QString& program, const QStringList& arguments,
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the program picks its own platform
     // Qt shows its widgets to the accessibility bus when asked to.
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    for (const QString& pair : extraEnvironment) {
+    const QStringList environment = display::programEnvironment() + extraEnvironment;
+    for (const QString& pair : environment) {
         const int eq = pair.indexOf('=');
         env.insert(pair.left(eq), pair.mid(eq + 1));
     }
@@ -93,12 +106,17 @@ bool Program::launch(const QString& program, const QStringList& arguments,
             return (shot.pixel(2, 2) & 0xFFFFFF) == boardBackground;
         },
         60000);
-    if (!ready || !running())
+    if (!ready || !running()) {
+        // What was there instead, for the test's log.
+        qWarning("the program did not come up: %s, windows %s, board at %s",
+            running() ? "running" : "ended", qPrintable(rectsText(visibleWindows())),
+            qPrintable(rectsText({ boardRect() })));
         return false;
+    }
     const QList<display::Window> windows = display::windowsOf(pid());
     if (windows.isEmpty())
         return false;
-    mainWindowId = QString::number(windows.first().id);
+    mainWindowId = windows.first().id;
     return true;
 }
 
@@ -168,11 +186,45 @@ QByteArray Program::output() const
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+namespace {
+
+void translate(Node* node, QPoint by)
+{
+    node->extents.translate(by);
+    for (Node& child : node->children)
+        translate(&child, by);
+}
+
+// On Wayland a program knows nothing of where its windows lie: each window
+// reads as if at the screen's origin. The compositor places them; each one
+// is matched to the compositor's window of its size, in order.
+void placeOnScreen(Node* application, QList<display::Window> windows)
+{
+    for (Node& window : application->children) {
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            if (windows[i].rect.size() == window.extents.size()) {
+                translate(&window, windows[i].rect.topLeft() - window.extents.topLeft());
+                windows.removeAt(i);
+                break;
+            }
+        }
+    }
+}
+
+// The look of the popup menus (platform/qpopupmenu.cpp): a background of
+// one colour that nothing else in a main window shows, in a 1-pixel frame.
+const QRgb menuBackground = 0xF4F1EC;
+
+} // namespace
+
 std::optional<Node> Program::tree() const
 {
     if (!running())
         return std::nullopt;
-    return accessibility::tree(pid());
+    std::optional<Node> t = accessibility::tree(pid());
+    if (t && display::wayland())
+        placeOnScreen(&*t, display::windowsOf(pid()));
+    return t;
 }
 
 QString Program::title() const
@@ -188,8 +240,10 @@ QString Program::title() const
     if (!t)
         return QString();
     // The title bar is the label along the top edge of the main window.
-    const Node* label = t->find([](const Node& n) {
-        return n.role == QLatin1String("label") && n.extents.top() == 0 && n.extents.width() > 100;
+    const int top = t->children.value(0).extents.top();
+    const Node* label = t->find([top](const Node& n) {
+        return n.role == QLatin1String("label") && n.extents.width() > 100
+            && n.extents.top() == top;
     });
     if (!label)
         return QString();
@@ -269,7 +323,7 @@ QImage Program::grab(const QRect& area) const
 
 QList<QImage> Program::windowIcon() const
 {
-    return display::windowIcon(mainWindowId.toULong());
+    return display::windowIcon(mainWindowId);
 }
 
 QList<int> Program::shownBoard() const
@@ -280,25 +334,23 @@ QList<int> Program::shownBoard() const
 
 void Program::key(const QStringList& keys)
 {
-    display::xdotool({ "windowfocus", "--sync", mainWindowId });
+    display::focus(mainWindowId);
     keyToFocus(keys);
 }
 
 void Program::keyToFocus(const QStringList& keys)
 {
-    display::xdotool(QStringList { "key", "--delay", "5" } + keys);
+    display::keys(keys);
 }
 
 void Program::click(QPoint p)
 {
-    // One command, so that the click follows the move; no --sync, which
-    // waits for ever when the pointer is already there.
-    display::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1" });
+    display::click({ p });
 }
 
 void Program::pointAt(QPoint p)
 {
-    display::xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
+    display::pointAt(p);
 }
 
 // The window never moves nor changes its layout: the board and the soft
@@ -312,13 +364,10 @@ void Program::tapBoard(const QList<QPoint>& boardPositions)
 {
     if (boardOnScreen.isEmpty())
         boardOnScreen = boardRect();
-    QStringList args;
-    for (const QPoint& p : boardPositions) {
-        const QPoint at = boardOnScreen.topLeft() + p;
-        args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "click"
-             << "1";
-    }
-    display::xdotool(args);
+    QList<QPoint> at;
+    for (const QPoint& p : boardPositions)
+        at.append(boardOnScreen.topLeft() + p);
+    display::click(at);
 }
 
 void Program::leftSoftKey()
@@ -347,6 +396,21 @@ QList<QRect> Program::visibleWindows() const
     QList<QRect> out;
     for (const display::Window& w : display::windowsOf(pid()))
         out.append(w.rect);
+    if (display::wayland() && out.size() == 1) {
+        // A popup is no window of the compositor's list: an open menu is
+        // found on the screen, by its background, with its frame.
+        const QImage screen = grab();
+        QRect menu;
+        for (int y = 0; y < screen.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            for (int x = 0; x < screen.width(); ++x) {
+                if ((line[x] & 0xFFFFFF) == menuBackground)
+                    menu |= QRect(x, y, 1, 1);
+            }
+        }
+        if (!menu.isEmpty())
+            out.append(menu.adjusted(-1, -1, 1, 1));
+    }
     return out;
 }
 
@@ -362,7 +426,11 @@ bool Program::popupShown() const
 
 std::optional<Program::Menu> Program::openMainMenu()
 {
-    leftSoftKey();
+    // Wayland: the phone's menu key, for want of a pointer.
+    if (display::wayland())
+        key({ QStringLiteral("F10") });
+    else
+        leftSoftKey();
     return readMenu({ 1, 3, 2, 2 });
 }
 
@@ -404,6 +472,8 @@ std::optional<Program::Menu> Program::readMenu(const QList<int>& groups, const Q
 
 bool Program::choose(MenuItem item)
 {
+    if (display::wayland())
+        return chooseByKeyboard(item);
     const std::optional<Menu> menu = openMainMenu();
     if (!menu)
         return false;
@@ -415,11 +485,17 @@ bool Program::chooseByKeyboard(MenuItem item)
 {
     if (!openMainMenu())
         return false;
-    QStringList keys;
-    for (int i = 0; i <= int(item); ++i)
-        keys << QStringLiteral("Down");
-    keyToFocus(keys << QStringLiteral("Return"));
+    keyToFocus(downsTo(item) << QStringLiteral("Return"));
     return true;
+}
+
+QStringList Program::downsTo(MenuItem item)
+{
+    // The menu key opens the menu on its first entry; the soft key on none.
+    QStringList keys;
+    for (int i = display::wayland() ? 1 : 0; i <= int(item); ++i)
+        keys << QStringLiteral("Down");
+    return keys;
 }
 
 bool Program::chooseTiles(int entry, Menu* shown)
@@ -457,7 +533,12 @@ Program::Box Program::closeMessageBox()
             box.button = n->name;
         }
     }
-    click(button);
+    box.rect = found->extents;
+    // Wayland: the box's default key, for want of a pointer.
+    if (display::wayland())
+        keyToFocus({ QStringLiteral("Return") });
+    else
+        click(button);
     waitFor([&] { return !messageBox().has_value(); });
     return box;
 }

@@ -104,7 +104,8 @@ public:
         QList<QPoint> items; // screen positions, in menu order
         QList<bool> checks; // a check mark drawn beside the entry
     };
-    // Opens the main menu with the left soft key and reads it.
+    // Opens the main menu with the left soft key (on Wayland, which has no
+    // pointer here, with the menu key) and reads it.
     std::optional<Menu> openMainMenu();
     // Whether a popup (a menu) of the program is on the screen now.
     bool popupShown() const;
@@ -119,6 +120,8 @@ public:
     bool choose(MenuItem item);
     // The same with the keyboard: down to the entry, then Return.
     bool chooseByKeyboard(MenuItem item);
+    // The keys from the menu as openMainMenu() leaves it to the entry.
+    static QStringList downsTo(MenuItem item);
     // Chooses "Rounded" (0) or "Rectangle" (1) in the "Tiles" submenu with
     // the mouse; shown receives the submenu as it was before the choice.
     bool chooseTiles(int entry, Menu* shown = nullptr);
@@ -130,6 +133,7 @@ public:
         bool shown = false;
         QString text; // plain text, as the box's label gives it
         QString button;
+        QRect rect; // where it showed, on the screen
     };
     Box closeMessageBox();
     // Waits until cond holds, polling; false on timeout.
@@ -154,7 +158,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString outputDir;
     QProcess process;
-    QString mainWindowId;
+    qint64 mainWindowId = 0;
     mutable QPair<QString, QString> titleLabel; // service and path, once found
     QRect boardOnScreen;
     QList<QRect> softKeyRects;

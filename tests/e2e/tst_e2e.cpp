@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The program as a player meets it: started in a real X server, played with
-// the keyboard and the mouse through xdotool, and checked by what shows on
-// the screen, what a screen reader reads, and the files it leaves.
+// The program as a player meets it: started on a real display server (Xvfb,
+// or a headless sway for the Wayland groups), played with the keyboard and
+// the mouse (keys alone on Wayland), and checked by what shows on the
+// screen, what a screen reader reads, and the files it leaves.
 #include "boardtext.h"
 #include "childprocess.h"
 #include "harness.h"
@@ -365,12 +366,9 @@ void TestEndToEnd::menuByKeyboard()
 
     // "Tiles" > "Rectangle": right opens the submenu, down picks the second.
     QVERIFY(program.openMainMenu().has_value());
-    QStringList keys;
-    for (int i = 0; i <= int(Program::Tiles); ++i)
-        keys << "Down";
-    program.keyToFocus(keys << "Right"
-                            << "Down"
-                            << "Return");
+    program.keyToFocus(Program::downsTo(Program::Tiles) << "Right"
+                                                        << "Down"
+                                                        << "Return");
     QVERIFY(Program::waitFor(
         [&] { return e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0); }));
 
@@ -856,8 +854,10 @@ void TestEndToEnd::screenReaderReadsTheBoard()
     program.sync();
 
     // A known turn: the change reaches the bus as the board's description
-    // changing, and the description then reads the new board.
-    QVERIFY2(loadGame(game("2 2 . . / . . . . / . . . . / . . . .")), qPrintable(failure));
+    // changing, and the description then reads the new board. The loaded
+    // board has three tiles, so that it can never be the one the game
+    // started with, whose load would change nothing and say nothing.
+    QVERIFY2(loadGame(game("2 2 2 . / . . . . / . . . . / . . . .")), qPrintable(failure));
     QVERIFY(Program::waitFor([&] { return boardEvents() > 0; }));
     watch.clear();
     program.key({ "Right" });

@@ -171,15 +171,21 @@ void TestInstall::manPage()
     QVERIFY(man.contains("\\-\\-help"));
     QVERIFY(man.contains("\\-\\-version"));
     QVERIFY(man.contains("$XDG_DATA_HOME/morvane"));
+    // The windowing systems, and the package that Wayland needs.
+    QVERIFY(man.contains("(X11)"));
+    QVERIFY(man.contains("natively, on Wayland"));
+    QVERIFY(man.contains(".BR qt6\\-wayland"));
 }
 
 void TestInstall::options_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("pattern"); // the whole of stdout
-    const QString usage = "^Usage: morvane \\[--help \\| --version\\]\\n.*Page Up.*"
-                          "The saved game \\(save\\.dat\\) and screenshots go to %1\\n"
-                          "\\(the per-user data directory of the installed game\\)\\.\\n$";
+    const QString usage
+        = "^Usage: morvane \\[--help \\| --version\\]\\n.*Page Up.*"
+          "It runs on X11 and on Wayland \\(with Qt's Wayland plugin, qt6-wayland\\)"
+          ".*The saved game \\(save\\.dat\\) and screenshots go to %1\\n"
+          "\\(the per-user data directory of the installed game\\)\\.\\n$";
     QTest::newRow("--help") << QStringList { "--help" } << usage;
     QTest::newRow("--help after others") << QStringList { "-x", "foo", "--help" } << usage;
     QTest::newRow("--version") << QStringList { "--version" } << "^morvane 1\\.0\\n$";
@@ -222,16 +228,23 @@ void TestInstall::noDisplay_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("installed") << "installed" << QStringList();
-    QTest::newRow("build tree") << BUILD_TREE_BINARY << QStringList();
-    QTest::newRow("an unknown argument is ignored") << "installed" << QStringList { "--foo" };
+    QTest::addColumn<QStringList>("environment");
+    QTest::newRow("installed") << "installed" << QStringList() << QStringList();
+    QTest::newRow("build tree") << BUILD_TREE_BINARY << QStringList() << QStringList();
+    QTest::newRow("an unknown argument is ignored")
+        << "installed" << QStringList { "--foo" } << QStringList();
+    // A Wayland display named, but no compositor there: still no display.
+    QTest::newRow("a Wayland display with no socket")
+        << "installed" << QStringList()
+        << QStringList { "WAYLAND_DISPLAY=wayland-none", "XDG_RUNTIME_DIR=/nonexistent" };
 }
 
 void TestInstall::noDisplay()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, args);
-    const Run run = runWithoutDisplay(program == "installed" ? exe() : program, args);
+    QFETCH(QStringList, environment);
+    const Run run = runWithoutDisplay(program == "installed" ? exe() : program, args, environment);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray());
     // One line, saying why and what to do; none of Qt's own.

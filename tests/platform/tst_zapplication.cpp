@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The application object: the touch click for each press while it is on,
 // connected to the sound server after the main window's first frame, and
-// the main window shown. (The click heard through a real server:
-// tst_touchclick and the end-to-end tst_sound.)
+// the main window shown. (The click heard through a real server: here for
+// touch taps, tst_touchclick and the end-to-end tst_sound.)
+#include "soundserver.h"
 #include "touchclick.h"
+#include "utilcst.h"
 #include "zapplication.h"
+#include "zpushbutton.h"
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPointingDevice>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -42,6 +47,9 @@ ZApplication* app()
     return qobject_cast<ZApplication*>(qApp);
 }
 
+// Louder than this is the click; the null sink is otherwise silent.
+constexpr int heard = 1000;
+
 } // namespace
 
 class TestZApplication : public QObject
@@ -55,6 +63,7 @@ private slots:
     void pressThroughTheWindow();
     void releasesAndMovesGiveNoClick();
     void switchedOffAndOn();
+    void touchTapsClickOnce();
     void showMainWidget();
 };
 
@@ -164,6 +173,66 @@ void TestZApplication::switchedOffAndOn()
     app()->enableTouchSound(true);
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
+}
+
+// A finger on a phone's touch screen: a touch event, which Qt turns into a
+// mouse press for the widgets that take no touches (a soft key, the board).
+// Each tap presses once and clicks once, not once for the touch and again
+// for the press made of it: counted at the click's trigger, and heard
+// through a real sound server's sink, one sound for each tap.
+void TestZApplication::touchTapsClickOnce()
+{
+    using testing::Clock;
+    static QPointingDevice* const finger
+        = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    testing::PulseServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    testing::SinkRecording recording(server);
+    QVERIFY2(recording.start(&error), qPrintable(error));
+    qputenv("PULSE_SERVER", server.address().toLocal8Bit());
+
+    QWidget top;
+    top.resize(240, 320);
+    auto* board = new CountsPresses(&top);
+    board->setGeometry(0, 0, 240, 320 - UTIL_CST::barHeight);
+    auto* bar = new UTIL_CST(&top, "Reset", "CST_Menu", "CST_Exit");
+    bar->move(0, 320 - UTIL_CST::barHeight);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    const auto tap = [&](QWidget* w, QPoint at) {
+        QTest::touchEvent(&top, finger).press(0, w->mapTo(&top, at), &top);
+        QTest::touchEvent(&top, finger).release(0, w->mapTo(&top, at), &top);
+    };
+    // The click found no server before; a press after its pause finds
+    // this one.
+    QTest::qWait(1100);
+    tap(board, QPoint(120, 120));
+    QTRY_COMPARE(app()->touchClick()->state(), TouchClick::Ready);
+    QTest::qWait(400);
+
+    QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    QSignalSpy reset(bar->getMidBtn(), &QPushButton::clicked);
+    const int pressesBefore = board->presses;
+    const Clock::time_point from = Clock::now();
+    const auto tapHeard = [&](QWidget* w, QPoint at) {
+        const Clock::time_point t = Clock::now();
+        tap(w, at);
+        QTest::qWait(400);
+        return recording.sounds(heard, t, t + std::chrono::milliseconds(300)).size();
+    };
+    QCOMPARE(tapHeard(bar->getMidBtn(), bar->getMidBtn()->rect().center()), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(board->presses, pressesBefore);
+    QCOMPARE(clicks.count(), 1);
+
+    QCOMPARE(tapHeard(board, QPoint(120, 10)), 1);
+    QCOMPARE(tapHeard(board, QPoint(10, 120)), 1);
+    QCOMPARE(board->presses, pressesBefore + 2);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(clicks.count(), 3);
+    QCOMPARE(recording.sounds(heard, from, Clock::now()).size(), 3);
+    qunsetenv("PULSE_SERVER");
 }
 
 void TestZApplication::showMainWidget()

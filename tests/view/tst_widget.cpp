@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -142,6 +143,8 @@ private slots:
     void taps();
     void tapsUseTheSizeOfTheLastPaint();
     void tapBeforeTheFirstPaintDoesNothing();
+    void touchTaps_data();
+    void touchTaps();
 
 private:
     void colourTable();
@@ -734,6 +737,53 @@ void TestWidget::tapBeforeTheFirstPaintDoesNothing()
     const GameState before = GameState::now();
     QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 120));
     QCOMPARE(GameState::now().text(), before.text());
+}
+
+void TestWidget::touchTaps_data()
+{
+    QTest::addColumn<QPoint>("tap");
+    QTest::addColumn<int>("code"); // 0: no region
+    QTest::newRow("top middle") << QPoint(120, 10) << 4115;
+    QTest::newRow("bottom middle") << QPoint(120, 230) << 4117;
+    QTest::newRow("left middle") << QPoint(10, 120) << 4114;
+    QTest::newRow("right middle") << QPoint(230, 120) << 4116;
+    QTest::newRow("centre") << QPoint(120, 120) << 0;
+}
+
+// A finger on a phone's touch screen: the touch comes as a touch event, and
+// Qt makes a mouse press of it for a widget that does not take touches. One
+// tap is one move, never two (the touch and the press made of it).
+void TestWidget::touchTaps()
+{
+    QFETCH(QPoint, tap);
+    QFETCH(int, code);
+    static QPointingDevice* const finger
+        = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+
+    QVERIFY(showView());
+    shot();
+    setBoard(mergingBoard);
+    const GameState before = GameState::now();
+    const GameState once = code == 0 ? before : afterKey(code);
+    if (code != 0) {
+        // This board tells one move from two: a second one changes it again.
+        once.restore();
+        ScriptedRandom::use({ 11, 3 });
+        processKey(code);
+        QVERIFY(GameState::now().text() != once.text());
+        before.restore();
+        ScriptedRandom::use(turnDraws);
+    }
+
+    QTest::touchEvent(view.get(), finger).press(0, tap, view.get());
+    QTest::touchEvent(view.get(), finger).release(0, tap, view.get());
+    QCOMPARE(GameState::now().text(), once.text());
+    // A second tap makes the second move: each tap counts.
+    if (code != 0) {
+        QTest::touchEvent(view.get(), finger).press(0, tap, view.get());
+        QTest::touchEvent(view.get(), finger).release(0, tap, view.get());
+        QVERIFY(GameState::now().text() != once.text());
+    }
 }
 
 QTEST_MAIN(TestWidget)

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+// The Wayland side of the end-to-end display (see sway.h).
+#include "sway.h"
+
+#include "spawn.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e::sway {
+
+namespace {
+
+pid_t swayPid = 0;
+// A virtual keyboard that stays for the whole run, so that the seat always
+// has one: a program learns of a seat's keyboard only after the seat has
+// one, and the keys of a keyboard that came just before them would find
+// none in the program (a fresh wtype per key loses them).
+pid_t keyboardPid = 0;
+int keyboardInput = -1;
+Output shape;
+QString suppressions; // the file of LeakSanitizer's suppressions
+
+const char leaksOfQtWayland[]
+    = "leak:QtWaylandClient::QWaylandDisplay::QWaylandDisplay\n"
+      "leak:QtWaylandClient::QWaylandDisplay::registry_global\n"
+      "leak:QtWaylandClient::QWaylandEglClientBufferIntegration::initialize\n"
+      "leak:QtWaylandClient::QWaylandXdgActivationV1::requestXdgActivationToken\n"
+      "leak:QtWaylandClient::QWaylandXdgSurface::requestActivate\n";
+
+QByteArray swaymsg(const QList<QByteArray>& args, int* status = nullptr)
+{
+    return spawn::run(QList<QByteArray> { "swaymsg" } + args, status);
+}
+
+QRect rectOf(const QJsonObject& o)
+{
+    return QRect(o["x"].toInt(), o["y"].toInt(), o["width"].toInt(), o["height"].toInt());
+}
+
+void collect(const QJsonObject& node, qint64 pid, QList<Window>* out)
+{
+    if (node["pid"].toInteger() == pid && node["visible"].toBool()) {
+        // The container's rectangle with the window's own inside it: no
+        // borders are drawn here, but the window may be smaller than its
+        // place in a tiled layout.
+        const QRect con = rectOf(node["rect"].toObject());
+        const QRect inner = rectOf(node["window_rect"].toObject());
+        out->append(
+            { node["id"].toInteger(), inner.translated(con.topLeft()), node["focused"].toBool() });
+    }
+    for (const char* key : { "nodes", "floating_nodes" }) {
+        for (const QJsonValue& child : node[key].toArray())
+            collect(child.toObject(), pid, out);
+    }
+}
+
+// Starts the lasting keyboard (it waits on its standard input, which stays
+// open) and waits until the seat lists it.
+bool startKeyboard(QString* error)
+{
+    spawn::Pipes pipes;
+    keyboardPid = spawn::start({ "wtype", "-" }, &pipes, true);
+    keyboardInput = pipes.input;
+    QDeadlineTimer deadline(20000);
+    while (keyboardPid > 0 && !deadline.hasExpired()) {
+        const QJsonArray seats = QJsonDocument::fromJson(swaymsg({ "-t", "get_seats" })).array();
+        for (const QJsonValue& seat : seats) {
+            if (!seat["devices"].toArray().isEmpty())
+                return true;
+        }
+        QThread::msleep(50);
+    }
+    *error = QStringLiteral("wtype gave the seat no keyboard");
+    return false;
+}
+
+} // namespace
+
+bool Output::parse(const QByteArray& text, Output* out)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)@(\\d+)$"))
+                                          .match(QString::fromLatin1(text));
+    if (!m.hasMatch())
+        return false;
+    out->pixels = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    out->scale = m.captured(3).toInt();
+    return out->scale > 0 && !out->pixels.isEmpty();
+}
+
+bool start(const QString& runtimeDir, const Output& output, QString* error)
+{
+    shape = output;
+    const QString config = runtimeDir + QStringLiteral("/sway.conf");
+    QFile file(config);
+    // One output shaped like a phone; no borders, title bars or bar, so that
+    // what shows is the program's own; the pointer's moves give no focus.
+    const QByteArray text = "output HEADLESS-1 resolution "
+        + QByteArray::number(output.pixels.width()) + 'x'
+        + QByteArray::number(output.pixels.height()) + " scale " + QByteArray::number(output.scale)
+        + "\n"
+          "default_border none\n"
+          "default_floating_border none\n"
+          "focus_follows_mouse no\n"
+          "xwayland disable\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        *error = QStringLiteral("cannot write %1").arg(config);
+        return false;
+    }
+    file.close();
+    suppressions = runtimeDir + QStringLiteral("/qtwayland.supp");
+    QFile supp(suppressions);
+    if (!supp.open(QIODevice::WriteOnly)
+        || supp.write(leaksOfQtWayland) != qint64(strlen(leaksOfQtWayland))) {
+        *error = QStringLiteral("cannot write %1").arg(suppressions);
+        return false;
+    }
+    supp.close();
+    // Headless, drawn in memory, no input devices but the virtual ones.
+    setenv("WLR_BACKENDS", "headless", 1);
+    setenv("WLR_HEADLESS_OUTPUTS", "1", 1);
+    setenv("WLR_RENDERER", "pixman", 1);
+    setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
+    // Only this compositor: no X server, nor a session type that would send
+    // Qt to one.
+    unsetenv("DISPLAY");
+    unsetenv("SWAYSOCK");
+    unsetenv("XDG_SESSION_TYPE");
+    const QByteArray log = QFile::encodeName(runtimeDir + QStringLiteral("/sway.log"));
+    swayPid = spawn::start({ "sway", "-c", QFile::encodeName(config) }, nullptr, false, log);
+    if (swayPid < 0) {
+        *error = QStringLiteral("cannot start sway");
+        return false;
+    }
+    // Ready once both its sockets are there and it answers.
+    const QDir dir(runtimeDir);
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        const QStringList display = dir.entryList({ QStringLiteral("wayland-?") }, QDir::System);
+        const QStringList ipc = dir.entryList({ QStringLiteral("sway-ipc.*.sock") }, QDir::System);
+        if (!display.isEmpty() && !ipc.isEmpty()) {
+            setenv("WAYLAND_DISPLAY", QFile::encodeName(display.first()).constData(), 1);
+            setenv("SWAYSOCK", QFile::encodeName(dir.filePath(ipc.first())).constData(), 1);
+            int status = -1;
+            swaymsg({ "-t", "get_outputs" }, &status);
+            if (status == 0)
+                return startKeyboard(error);
+        }
+        QThread::msleep(50);
+    }
+    QFile sway(QString::fromLocal8Bit(log));
+    *error = QStringLiteral("sway did not come up:\n")
+        + (sway.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(sway.readAll()) : QString());
+    return false;
+}
+
+void stop()
+{
+    if (keyboardInput >= 0) {
+        close(keyboardInput);
+        keyboardInput = -1;
+    }
+    spawn::stop(keyboardPid);
+    spawn::stop(swayPid);
+}
+
+QList<Window> windowsOf(qint64 pid)
+{
+    QList<Window> out;
+    if (swayPid <= 0)
+        return out;
+    const QJsonDocument tree = QJsonDocument::fromJson(swaymsg({ "-t", "get_tree" }));
+    collect(tree.object(), pid, &out);
+    return out;
+}
+
+void focus(qint64 id)
+{
+    swaymsg({ "[con_id=" + QByteArray::number(id) + "]", "focus" });
+}
+
+void keys(const QStringList& names)
+{
+    // One wtype for the whole sequence: each wtype is a new virtual
+    // keyboard with a keymap of its own, and keys of one that goes at once
+    // may never reach the program. It stays until its keys are surely
+    // delivered: it reads its (empty) standard input to the end.
+    QList<QByteArray> args { "wtype" };
+    for (const QString& k : names)
+        args << "-k" << k.toLatin1() << "-s"
+             << "10";
+    args << "-";
+    spawn::Pipes pipes;
+    pid_t pid = spawn::start(args, &pipes, true);
+    if (pid < 0)
+        return;
+    QThread::msleep(100 + 15 * names.size());
+    close(pipes.input);
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        QThread::msleep(10);
+    spawn::stop(pid);
+}
+
+QRect outputRect()
+{
+    return QRect(QPoint(0, 0), shape.logical());
+}
+
+QStringList programEnvironment()
+{
+    QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!asan.isEmpty())
+        asan += ':';
+    return { QStringLiteral("ASAN_OPTIONS=") + asan
+            + QStringLiteral("fast_unwind_on_malloc=0:handle_abort=1"),
+        QStringLiteral("LSAN_OPTIONS=print_suppressions=0:suppressions=") + suppressions };
+}
+
+int outputScale()
+{
+    return shape.scale;
+}
+
+QImage grab(const QRect& area)
+{
+    const QRect r = area.isNull() ? outputRect() : area;
+    if (r.isEmpty())
+        return {};
+    const QByteArray png = spawn::run({ "grim", "-g",
+        QByteArray::number(r.x()) + ',' + QByteArray::number(r.y()) + ' '
+            + QByteArray::number(r.width()) + 'x' + QByteArray::number(r.height()),
+        "-t", "png", "-" });
+    QImage image;
+    if (!image.loadFromData(png, "PNG"))
+        return {};
+    // Device pixels to logical ones, each the one at its top left corner:
+    // the colours stay the program's own.
+    return image.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace e2e::sway

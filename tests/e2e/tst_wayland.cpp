@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+// The program on a phone's Wayland compositor: a headless sway with one
+// phone-shaped output (see display.h), played with the phone's keys. What
+// these cases check is what the compositor adds: where the windows and
+// popups lie on the output, and that they show above the main window.
+#include "display.h"
+#include "harness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using e2e::Program;
+
+namespace {
+
+// The background of the message boxes (platform/zmessagebox.cpp).
+constexpr QRgb boxBackground = 0xF4F1EC;
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+class TestWayland : public QObject
+{
+    Q_OBJECT
+
+    Program program;
+
+    QRect mainWindow() const
+    {
+        const auto tree = program.tree();
+        return tree ? tree->children.value(0).extents : QRect();
+    }
+
+private slots:
+    void init() { QVERIFY2(program.start(), "the program did not come up"); }
+    void cleanup()
+    {
+        program.kill();
+        const QByteArray errors = program.errors();
+        QVERIFY2(errors.isEmpty(), errors.constData());
+        QCOMPARE(program.output(), QByteArray());
+    }
+
+    void windowOnTheOutput();
+    void menuAndBoxesAboveTheWindow_data();
+    void menuAndBoxesAboveTheWindow();
+    void sessionEndsCleanly();
+    void withoutQtsWaylandPlugin();
+};
+
+void TestWayland::windowOnTheOutput()
+{
+    const QRect output = e2e::display::screenRect();
+    const QRect window = mainWindow();
+    QVERIFY2(output.contains(window), qPrintable(rectText(window) + " on " + rectText(output)));
+    QCOMPARE(window.size(), QSize(240, 320));
+    // The board, drawn where the accessibility tree says it is.
+    const QList<int> cells = program.shownBoard();
+    QCOMPARE(std::count_if(cells.begin(), cells.end(), [](int v) { return v == 2 || v == 4; }), 2);
+    QCOMPARE(std::count(cells.begin(), cells.end(), 0), 14);
+}
+
+void TestWayland::menuAndBoxesAboveTheWindow_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("Save Game") << int(Program::Save) << "Game Saved!";
+    QTest::newRow("Load Game, nothing saved") << int(Program::Load) << "Load Error!";
+    QTest::newRow("Take Screenshot") << int(Program::Screenshot) << "Saved!";
+    QTest::newRow("About") << int(Program::About) << "About Morvane";
+}
+
+void TestWayland::menuAndBoxesAboveTheWindow()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, says);
+    const QRect output = e2e::display::screenRect();
+    const QRect window = mainWindow();
+
+    // The menu key's menu: on the output, over the window, all of its
+    // entries drawn (its separators read where they belong).
+    const std::optional<Program::Menu> menu = program.openMainMenu();
+    QVERIFY2(menu.has_value(), "no menu read on the screen");
+    QVERIFY2(output.contains(menu->window),
+        qPrintable(rectText(menu->window) + " on " + rectText(output)));
+    QVERIFY(menu->window.intersects(window));
+    QCOMPARE(menu->items.size(), 8);
+    for (const QPoint& p : menu->items)
+        QVERIFY(menu->window.contains(p));
+
+    program.keyToFocus(Program::downsTo(Program::MenuItem(entry)) << "Return");
+    std::optional<e2e::Node> shown;
+    QVERIFY2(Program::waitFor([&] { return (shown = program.messageBox()).has_value(); }),
+        "no message box");
+    const QRect rect = shown->extents;
+    QVERIFY2(output.contains(rect), qPrintable(rectText(rect) + " on " + rectText(output)));
+    // Where it covers the window, the box shows, not the window.
+    const QRect over = rect.intersected(window);
+    QVERIFY2(over.width() > 100 && over.height() > 40, qPrintable(rectText(over)));
+    QVERIFY2(Program::waitFor([&] {
+        return (e2e::majority(program.grab(over), QRect(QPoint(0, 0), over.size())) & 0xFFFFFF)
+            == boxBackground;
+    }),
+        "the box does not show over the window");
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.text.startsWith(says), qPrintable(box.text));
+    // And once closed, the board shows there again.
+    QVERIFY(Program::waitFor([&] { return !program.shownBoard().contains(-1); }));
+}
+
+void TestWayland::sessionEndsCleanly()
+{
+    program.key({ "Left", "Up", "Right", "Down", "Left" });
+    program.sync();
+    const QList<int> shown = program.shownBoard();
+    QVERIFY2(program.chooseByKeyboard(Program::Save), "no main menu");
+    QVERIFY(program.closeMessageBox().text.startsWith("Game Saved!"));
+    const std::optional<e2e::SaveFile> saved = e2e::SaveFile::parse(program.readFile("save.dat"));
+    QVERIFY(saved.has_value());
+    QCOMPARE(QList<int>(saved->cells, saved->cells + 16), shown);
+
+    program.key({ "Prior" });
+    QVERIFY(Program::waitFor([&] { return program.shownBoard() != shown; }));
+    QVERIFY2(program.chooseByKeyboard(Program::Load), "no main menu");
+    QVERIFY(program.closeMessageBox().text.startsWith("Game Loaded!"));
+    QVERIFY(Program::waitFor([&] { return program.shownBoard() == shown; }));
+
+    // "Exit": status 0, no window left behind, nothing on the console.
+    const QString failed = program.exitCleanly();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+// A Wayland display and no plugin for it, as on a Wayland-only session
+// without the package: the copy of the program finds Qt's platform plugins
+// through a qt.conf beside it, in a directory that has all but the Wayland
+// ones.
+void TestWayland::withoutQtsWaylandPlugin()
+{
+    QTemporaryDir dir(e2e::display::runtimeDirectory() + "/no-plugin-XXXXXX");
+    QVERIFY(dir.isValid());
+    const QString binary = qEnvironmentVariable("MORVANE_E2E_BINARY");
+    const QString copy = dir.filePath("morvane");
+    QVERIFY(QFile::copy(binary, copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::permissions(binary)));
+    const QString platforms = dir.filePath("plugins/platforms");
+    QVERIFY(QDir().mkpath(platforms));
+    const QDir installed(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    int kept = 0;
+    for (const QString& name : installed.entryList({ "*.so" }, QDir::Files)) {
+        if (!name.contains("wayland"))
+            kept += QFile::link(installed.filePath(name), platforms + "/" + name);
+    }
+    QVERIFY2(kept > 0, qPrintable(installed.path()));
+    QFile conf(dir.filePath("qt.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Paths]\nPlugins=" + QFile::encodeName(dir.filePath("plugins")) + "\n");
+    conf.close();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    QVERIFY(!env.contains("DISPLAY") && env.contains("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(copy, {});
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        QFAIL("the program came up without the plugin, or hangs");
+    }
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    // One line, naming the package.
+    QCOMPARE(p.readAllStandardError(),
+        QByteArray("morvane: this Wayland display needs Qt's Wayland platform plugin; install the "
+                   "package qt6-wayland\n"));
+}
+
+MORVANE_E2E_MAIN(TestWayland)
+#include "tst_wayland.moc"
