@@ -6,7 +6,7 @@
 #include "boardaccessible.h"
 #include "game.h"
 #include "phonekeys.h"
-#include "tilecolors.h"
+#include "tilelook.h"
 #include "zmainwidget.h"
 
 #include <QBrush>
@@ -26,20 +26,11 @@
 
 namespace {
 
-const unsigned int boardBackground = 0xFFBBADA0;
+using tilelook::boardBackground;
 const unsigned int overlayGrey = 0xFF888888;
 const unsigned int overlayText = 0xFF800000;
 
 const int winningTile = 1 << 11;
-
-// The phone draws one point as one pixel, and the tile geometry counts on
-// it: the sizes are pixel sizes here, whatever the screen's resolution.
-QFont* makeFont(int pixelSize)
-{
-    QFont* font = new QFont(QStringLiteral("Sans"), -1, QFont::Bold, false);
-    font->setPixelSize(pixelSize);
-    return font;
-}
 
 } // namespace
 
@@ -63,9 +54,10 @@ Widget::Widget(QWidget* parent)
     boardWidth = 0;
     boardHeight = 0;
 
-    fontLarge = makeFont(20);
-    fontMedium = makeFont(18);
-    fontSmall = makeFont(16);
+    const tilelook::Fonts fonts = tilelook::makeFonts();
+    fontLarge = fonts.large;
+    fontMedium = fonts.medium;
+    fontSmall = fonts.small;
 
     // Every paint covers the whole widget from the buffer, so nothing is
     // erased first, neither on a repaint nor on a resize.
@@ -139,7 +131,7 @@ void Widget::paintEvent(QPaintEvent*)
             const int value = board[i];
             if (patch && value == paintedCells[i])
                 continue;
-            if (const QPixmap* tile = preparedTile(value, ratio, scale))
+            if (QPixmap* tile = preparedTile(value, ratio, scale))
                 placeTile(&painter, cellPlace(column, row), *tile);
             else
                 drawTile(&painter, value, column, row);
@@ -177,7 +169,7 @@ void Widget::paintEvent(QPaintEvent*)
     const int copyWidth = qMin(boardWidth, bufferSize.width());
     const int copyHeight = qMin(boardHeight, bufferSize.height());
     if (QSize(copyWidth, copyHeight) == bufferSize)
-        screen.drawPixmap(0, 0, *backBuffer);
+        tilelook::copy(&screen, QPoint(0, 0), *backBuffer);
     else
         screen.drawPixmap(
             QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * density, copyHeight * density));
@@ -194,7 +186,12 @@ void Widget::paintEvent(QPaintEvent*)
 // The top left corner of a cell; the grid follows the recorded width.
 QPoint Widget::cellPlace(int column, int row) const
 {
-    return QPoint(column * 53 + 10 + boardWidth / 32, row * 53 + 4);
+    return tilelook::cellPlace(column, row, boardWidth);
+}
+
+tilelook::Fonts Widget::fonts() const
+{
+    return { fontLarge, fontMedium, fontSmall };
 }
 
 // A cell whose corner falls between two device pixels, as every other one
@@ -207,67 +204,28 @@ void Widget::drawTile(QPainter* painter, int value, int column, int row)
     const QTransform toDevice = painter->deviceTransform();
     const QPointF corner = toDevice.map(QPointF(place));
     if (corner == QPointF(qRound(corner.x()), qRound(corner.y()))) {
-        paintCell(painter, value, place.x(), place.y());
+        tilelook::draw(painter, tilelook::face(fonts(), value), place.x(), place.y(), rounded);
         return;
     }
     const qreal ratio = painter->device()->devicePixelRatio();
-    placeTile(painter, place, makeTile(value, ratio, toDevice.m11() / ratio));
+    QPixmap tile = tilelook::prepared(fonts(), value, ratio, rounded, toDevice.m11() / ratio);
+    placeTile(painter, place, tile);
 }
 
 // Copies a tile drawn for the painter's density (at the device's ratio) with
 // its corner on the whole device pixel nearest to the place.
-void Widget::placeTile(QPainter* painter, QPoint place, const QPixmap& tile)
+void Widget::placeTile(QPainter* painter, QPoint place, QPixmap& tile)
 {
     const QPointF at = painter->deviceTransform().map(QPointF(place));
     const QPointF corner(qRound(at.x()), qRound(at.y()));
     if (at == corner && painter->worldTransform().isIdentity()) {
-        painter->drawPixmap(place, tile);
+        tilelook::copy(painter, place, tile);
         return;
     }
     painter->save();
     painter->resetTransform();
     painter->drawPixmap(corner / painter->device()->devicePixelRatio(), tile);
     painter->restore();
-}
-
-// A cell by itself on the board background, of as many device pixels as it
-// covers at that ratio and scale.
-QPixmap Widget::makeTile(int value, qreal ratio, qreal scale)
-{
-    const qreal density = ratio * scale;
-    QPixmap tile(qCeil(48 * density), qCeil(48 * density));
-    tile.setDevicePixelRatio(ratio);
-    tile.fill(QColor(boardBackground));
-    QPainter painter(&tile);
-    if (scale != 1)
-        painter.scale(scale, scale);
-    paintCell(&painter, value, 0, 0);
-    return tile;
-}
-
-void Widget::paintCell(QPainter* painter, int value, int x, int y)
-{
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(tileColor(value)));
-    if (rounded)
-        painter->drawRoundedRect(x, y, 48, 48, 36, 36, Qt::RelativeSize);
-    else
-        painter->drawRect(x, y, 48, 48);
-
-    if (value == 0)
-        return;
-
-    // Height allowance h and horizontal correction a change with the font, at
-    // 1000; the vertical correction b only above it.
-    const int h = value <= 99 ? 18 : value <= 999 ? 14 : 10;
-    const int a = value <= 99 ? 1 : value <= 999 ? 0 : -1;
-    const int b = value <= 1000 ? 3 : 0;
-
-    int tw;
-    const QString text = numberText(value, &tw);
-    painter->setPen(QColor(textColor(value)));
-    painter->setFont(*bandFont(value));
-    painter->drawText(x + (48 - tw + a) / 2, y + 46 - (48 - h + b) / 2, text);
 }
 
 // The cell as prepared for the current shape and this density, drawn the
@@ -280,7 +238,7 @@ bool Widget::hasPreparedTile(int value)
     return value == 0 || (value >= 2 && value <= winningTile && (value & (value - 1)) == 0);
 }
 
-const QPixmap* Widget::preparedTile(int value, qreal ratio, qreal scale)
+QPixmap* Widget::preparedTile(int value, qreal ratio, qreal scale)
 {
     if (!hasPreparedTile(value))
         return nullptr;
@@ -295,22 +253,8 @@ const QPixmap* Widget::preparedTile(int value, qreal ratio, qreal scale)
 
     QPixmap& tile = preparedTiles[value == 0 ? 0 : __builtin_ctz(unsigned(value))];
     if (tile.isNull())
-        tile = makeTile(value, ratio, scale);
+        tile = tilelook::prepared(fonts(), value, ratio, rounded, scale);
     return &tile;
-}
-
-const QFont* Widget::bandFont(int value) const
-{
-    return value <= 99 ? fontLarge : value <= 999 ? fontMedium : fontSmall;
-}
-
-// The value in decimal and its width in its band's font. Tile values are set
-// only when their tile is prepared.
-QString Widget::numberText(int value, int* width) const
-{
-    const QString text = QStringLiteral("%1").arg(value);
-    *width = QFontMetrics(*bandFont(value)).horizontalAdvance(text);
-    return text;
 }
 
 void Widget::reset()

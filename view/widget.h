@@ -5,6 +5,8 @@
 #ifndef MORVANE_VIEW_WIDGET_H
 #define MORVANE_VIEW_WIDGET_H
 
+#include "tilelook.h"
+
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -48,14 +50,11 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    const QFont* bandFont(int value) const;
-    QString numberText(int value, int* width) const;
+    tilelook::Fonts fonts() const;
     QPoint cellPlace(int column, int row) const;
-    void paintCell(QPainter* painter, int value, int x, int y);
-    QPixmap makeTile(int value, qreal ratio, qreal scale);
-    static void placeTile(QPainter* painter, QPoint place, const QPixmap& tile);
+    static void placeTile(QPainter* painter, QPoint place, QPixmap& tile);
     static bool hasPreparedTile(int value);
-    const QPixmap* preparedTile(int value, qreal ratio, qreal scale);
+    QPixmap* preparedTile(int value, qreal ratio, qreal scale);
     QPoint boardPoint(const QPointF& position) const;
 
     QPixmap* backBuffer;

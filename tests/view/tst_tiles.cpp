@@ -4,8 +4,8 @@
 // the same logical grid, so does a main window that shows the phone's screen
 // larger, a move to another screen and a switch of the tile shape take effect
 // at the next paint, and screenshots keep the phone's size.
-// Runs on an offscreen platform with two screens, of device pixel ratio 1 and
-// 2 (screens.json), so that one program sees both.
+// Runs on an offscreen platform with three screens, of device pixel ratio 1,
+// 2 and 3 (screens.json), so that one program sees them all.
 #include "boardtext.h"
 #include "boxcloser.h"
 #include "densityscreens.h"
@@ -226,7 +226,7 @@ void TestTiles::preparedTilesPaintWhatDrawingPaints_data()
     for (int e = 1; e <= 11; ++e)
         values << QString::number(1 << e);
     values << QStringLiteral("4096");
-    for (const qreal ratio : { 1.0, 2.0 }) {
+    for (const qreal ratio : { 1.0, 2.0, 3.0 }) {
         for (const bool rounded : { true, false }) {
             const char* shape = rounded ? "rounded" : "rectangle";
             for (const QString& value : values) {
@@ -269,7 +269,7 @@ void TestTiles::paintAfterAChange_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("widthAfter");
 
-    for (const qreal ratio : { 1.0, 2.0 }) {
+    for (const qreal ratio : { 1.0, 2.0, 3.0 }) {
         QTest::addRow("a move, ratio %g", ratio)
             << ratio << "2 2 4 . / 8 . . . / . 16 . . / . . . 2" << 0 << 240
             << "4 4 . . / 8 . . . / 16 . . . / 2 . 2 ." << 240;
