@@ -5,6 +5,7 @@
 #define MORVANE_BENCH_POSITIONS_H
 
 #include "game.h"
+#include "gamekeys.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,7 +13,14 @@
 
 namespace positions {
 
-enum Key { Reset = 4118, Left = 4114, Right = 4116, Up = 4115, Down = 4117 };
+using testing::Down;
+using testing::Left;
+using testing::Reset;
+using testing::Right;
+using testing::Up;
+
+// The arrow keys, by direction: left, right, up, down.
+const int arrows[4] = { Left, Right, Up, Down };
 
 struct Position
 {
@@ -30,11 +38,9 @@ inline int draw()
 }
 
 // Games on random keys, each stopped after 60 to 400 moves while it is still
-// going: boards with 5 to 14 tiles, up to 256s and 512s. Needs initGame first;
-// leaves gameRandom on draw.
+// going. Needs initGame first; leaves gameRandom on draw.
 inline std::vector<Position> midGame(int count)
 {
-    static const int keys[4] = { Left, Right, Up, Down };
     gameRandom = draw;
     drawState = 2026;
     std::vector<Position> out;
@@ -42,7 +48,7 @@ inline std::vector<Position> midGame(int count)
         processKey(Reset);
         const int length = 60 + draw() % 340;
         for (int i = 0; i < length && gameOver == 0 && gameWon == 0; ++i)
-            processKey(keys[draw() % 4]);
+            processKey(arrows[draw() % 4]);
         if (gameOver != 0 || gameWon != 0)
             continue;
         Position p;

@@ -4,9 +4,10 @@
 # "NAME: VALUE UNIT" and "ratio NAME: R" (ours against its floor, measured in
 # the same run); "# goal ..." lines say which goals were met.
 #   bench/run.sh BUILD-DIR        (make bench runs it on build/bench)
-# Arguments after the build directory go to the turn and frame programs
-# (--rounds=N, --processes=N, --min-time=SECONDS); MORVANE_BENCH_STARTS sets
-# how many pairs of starts are timed.
+# Arguments after the build directory go to the turn and frame programs, as
+# Google Benchmark's flags (--benchmark_repetitions=N, --benchmark_min_time=S)
+# and --processes=N (bench/figures.h); MORVANE_BENCH_STARTS sets how many
+# pairs of starts are timed.
 set -eu
 build=$(realpath "${1:-build/bench}")
 [ $# -gt 0 ] && shift
@@ -14,17 +15,23 @@ build=$(realpath "${1:-build/bench}")
 echo "# turn: processKey on mid-game boards against a table-driven floor"
 "$build/bench/bench_turn" "$@"
 
-# The board view paints on Qt's offscreen platform, no display needed: once on
-# a plain screen (ratio 1) and once on a 192-dpi screen, which Qt scales by 2
-# as it does a high-density desktop's. Scale settings of the calling
-# environment would change both.
+# The board view paints on Qt's offscreen platform, no display needed, once
+# per density, each in a process of its own: on a screen of 96, 192 and 288
+# dpi, which Qt scales by 1, 2 and 3 as it does a desktop's. Scale settings
+# of the calling environment would change them.
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
-echo "# frame: an arrow key to the board view's finished repaint at ratio 1 and 2, against bare QPainter calls and against copies of prepared tiles"
-for screen in "" ":configfile=$(dirname "$(realpath "$0")")/densescreen.json"; do
+echo "# frame: an arrow key to the board view's finished repaint at ratio 1, 2 and 3, against bare QPainter calls and against copies of prepared tiles"
+for scale in 1 2 3; do
+    cat >"$runtime/screen.json" <<EOF
+{ "synchronousWindowSystemEvents": false, "windowFrameMargins": false,
+  "screens": [ { "name": "Screen", "x": 0, "y": 0, "width": 1600, "height": 1200,
+                 "logicalDpi": $((96 * scale)), "logicalBaseDpi": 96, "dpr": 1 } ] }
+EOF
     env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_ENABLE_HIGHDPI_SCALING \
         -u QT_USE_PHYSICAL_DPI -u QT_FONT_DPI -u QT_SCALE_FACTOR_ROUNDING_POLICY \
-        QT_QPA_PLATFORM="offscreen$screen" XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_frame" "$@"
+        QT_QPA_PLATFORM="offscreen:configfile=$runtime/screen.json" XDG_RUNTIME_DIR="$runtime" \
+        "$build/bench/bench_frame" "$@"
 done
 
 # The start is watched on a private X server on a free display, stopped

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// One turn of the game core (processKey on a mid-game board, each direction)
-// against its floor: the same turns done by a minimal table-driven game that
-// keeps the board as 16 four-bit exponents and looks every row's result up in
-// a table of all 65536 rows. Both take the same random draws, and they are
-// checked to play exactly alike before anything is timed.
+// One turn of the game core, processKey on a mid-game board, against its
+// floor: the same turns by a minimal table-driven game that keeps the board
+// as 16 four-bit exponents and looks every row's result up in a table of all
+// 65536 rows. Both take the same random draws and are checked to play
+// exactly alike before anything is timed. Each case turns 1024 boards, one
+// direction for all of them, then the next.
 #include "allocationcounter.h"
 #include "figures.h"
 #include "game.h"
@@ -11,23 +12,18 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-using positions::Down;
+using positions::arrows;
 using positions::draw;
 using positions::drawState;
-using positions::Left;
 using positions::load;
-using positions::Reset;
-using positions::Right;
-using positions::Up;
 
 enum Direction { GoLeft, GoRight, GoUp, GoDown };
-const int keyOf[4] = { Left, Right, Up, Down };
-const char* const nameOf[4] = { "left", "right", "up", "down" };
 
 // --- The floor ----------------------------------------------------------------
 // Cell i is the nibble at bit 4 * i; a nibble holds the tile's exponent, 0
@@ -236,7 +232,7 @@ bool floorPlaysAlike()
         for (const Packed& p : games) {
             load(p.position);
             drawState = 99;
-            processKey(keyOf[d]);
+            processKey(arrows[d]);
             FloorGame g { p.packed, static_cast<std::uint32_t>(p.position.score), 0, 0 };
             drawState = 99;
             floorTurn(g, d);
@@ -255,7 +251,7 @@ bool floorPlaysAlike()
             keys = keys * 69069u + 1;
             const int d = static_cast<int>(keys >> 30);
             const std::uint32_t before = drawState;
-            processKey(keyOf[d]);
+            processKey(arrows[d]);
             const std::uint32_t after = drawState;
             drawState = before;
             floorTurn(g, d);
@@ -269,35 +265,11 @@ bool floorPlaysAlike()
     return true;
 }
 
-// --- The cases ----------------------------------------------------------------
-
-void ours(long iterations, int direction)
-{
-    const int key = keyOf[direction];
-    drawState = 5;
-    for (long i = 0; i < iterations; ++i) {
-        load(games[i & (positionCount - 1)].position);
-        processKey(key);
-        figures::keep(board);
-    }
-}
-
-void floorOf(long iterations, int direction)
-{
-    drawState = 5;
-    for (long i = 0; i < iterations; ++i) {
-        const Packed& p = games[i & (positionCount - 1)];
-        FloorGame g { p.packed, static_cast<std::uint32_t>(p.position.score), 0, 0 };
-        floorTurn(g, direction);
-        figures::keep(g);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    initGame(Reset, Left, Right, Up, Down);
+    initGame(positions::Reset, positions::Left, positions::Right, positions::Up, positions::Down);
     buildTables();
     makePositions();
     if (!floorPlaysAlike()) {
@@ -305,32 +277,35 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    figures::Rounds rounds(argc, argv, 201, 9, 0.01);
-    figures::Directions cases;
-    for (int d = 0; d < 4; ++d) {
-        rounds.group();
-        cases.ours[d] = rounds.add([d](long n) { ours(n, d); });
-        cases.floor[d] = rounds.add([d](long n) { floorOf(n, d); });
-    }
-    rounds.run();
+    // Iteration i turns board i mod 1024 in direction i / 1024 mod 4.
+    figures::add("turn", [](long i) {
+        load(games[i & (positionCount - 1)].position);
+        processKey(arrows[(i >> 10) & 3]);
+        benchmark::DoNotOptimize(board);
+    });
+    figures::add("turn.floor", [](long i) {
+        const Packed& p = games[i & (positionCount - 1)];
+        FloorGame g { p.packed, static_cast<std::uint32_t>(p.position.score), 0, 0 };
+        floorTurn(g, (i >> 10) & 3);
+        benchmark::DoNotOptimize(g);
+    });
+    const figures::Figures run = figures::run(argc, argv);
 
     // Allocations: exact, over many turns from every position.
-    const int turnsPerDirection = 100000;
+    const int turns = 400000;
     const std::uint64_t before = allocations::count();
-    for (int d = 0; d < 4; ++d) {
-        for (int i = 0; i < turnsPerDirection; ++i) {
-            load(games[i & (positionCount - 1)].position);
-            processKey(keyOf[d]);
-        }
+    for (int i = 0; i < turns; ++i) {
+        load(games[i & (positionCount - 1)].position);
+        processKey(arrows[(i >> 10) & 3]);
     }
     const std::uint64_t made = allocations::count() - before;
 
-    const double ratio = figures::directions(rounds, "turn", cases, nameOf, 1e9, "ns");
-    double turn = 0;
-    for (int d = 0; d < 4; ++d)
-        turn += rounds.time(cases.ours[d]) * 1e9 / 4;
-    figures::value(
-        "turn.allocations", static_cast<double>(made) / (4.0 * turnsPerDirection), "per turn");
+    const double turn = run.seconds("turn") * 1e9;
+    const double ratio = run.ratio("turn", "turn.floor");
+    figures::value("turn", turn, "ns");
+    figures::value("turn.floor", run.seconds("turn.floor") * 1e9, "ns");
+    figures::ratio("turn", ratio);
+    figures::value("turn.allocations", static_cast<double>(made) / turns, "per turn");
     figures::goal("turn <= 150 ns", turn <= 150);
     figures::goal("ratio turn <= 5", ratio <= 5);
     figures::goal("turn.allocations = 0", made == 0);

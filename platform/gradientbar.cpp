@@ -8,13 +8,12 @@
 #include <QRect>
 
 void paintGradientBar(QPainter& painter, const QRect& rect, const QColor& top, const QColor& bottom,
-    const QColor& line, BarEdge edge)
+    const QColor& line, BarEdge edge, int lineWidth)
 {
     QLinearGradient gradient(0, rect.top(), 0, rect.top() + rect.height());
     gradient.setColorAt(0, top);
     gradient.setColorAt(1, bottom);
     painter.fillRect(rect, gradient);
-    painter.setPen(line);
-    const int y = edge == BarEdge::Top ? rect.top() : rect.bottom();
-    painter.drawLine(rect.left(), y, rect.right(), y);
+    const int y = edge == BarEdge::Top ? rect.top() : rect.bottom() + 1 - lineWidth;
+    painter.fillRect(rect.left(), y, rect.width(), lineWidth, line);
 }

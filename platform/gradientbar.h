@@ -11,9 +11,9 @@ class QRect;
 
 enum class BarEdge { Top, Bottom };
 
-// Fills rect with the gradient from top to bottom and draws a one-pixel line
-// of the line colour along its edge.
+// Fills rect with the gradient from top to bottom and draws a line of the
+// line colour along its edge, lineWidth pixels thick (one on the phone).
 void paintGradientBar(QPainter& painter, const QRect& rect, const QColor& top, const QColor& bottom,
-    const QColor& line, BarEdge edge);
+    const QColor& line, BarEdge edge, int lineWidth = 1);
 
 #endif

@@ -2,27 +2,37 @@
 // The phone toolkit's popup menu over QMenu (see qpopupmenu.h).
 #include "qpopupmenu.h"
 
+#include "zmainwidget.h"
+
 #include <QAction>
+#include <QApplication>
 
 namespace {
 
 const char* const idProperty = "popupMenuId";
 
 // A menu for fingers: tall rows and a clear highlight, in the colours of the
-// main window's title bar.
-const char* const menuStyle
-    = "QMenu { background: #f4f1ec; color: #222222; border: 1px solid #2c3948; padding: 2px; }"
-      "QMenu::item { padding: 6px 24px 6px 26px; }"
-      "QMenu::item:selected { background: #2c3948; color: #ffffff; }"
-      "QMenu::separator { height: 1px; background: #b8b0a4; margin: 3px 6px; }"
-      "QMenu::indicator { width: 14px; height: 14px; left: 6px; }";
+// main window's title bar. Its sizes are those of the phone's screen, times
+// the scale it is shown at.
+QString menuStyle(qreal scale)
+{
+    const auto px = [scale](int size) { return QString::number(qMax(1, qRound(size * scale))); };
+    return QStringLiteral(
+        "QMenu { background: #f4f1ec; color: #222222; border: %1px solid #2c3948;"
+        " padding: %2px; }"
+        "QMenu::item { padding: %3px %4px %3px %5px; }"
+        "QMenu::item:selected { background: #2c3948; color: #ffffff; }"
+        "QMenu::separator { height: %1px; background: #b8b0a4; margin: %6px %3px; }"
+        "QMenu::indicator { width: %7px; height: %7px; left: %3px; }")
+        .arg(px(1), px(2), px(6), px(24), px(26), px(3), px(14));
+}
 
 } // namespace
 
 QPopupMenu::QPopupMenu(QWidget* parent, const char* name)
     : QMenu(parent)
     , nextAutoId(-2)
-    , lookApplied(false)
+    , lookScale(0)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -33,15 +43,25 @@ QPopupMenu::~QPopupMenu() = default;
 // The style sheet is set when the menu is first measured for showing, not
 // when it is built: a window polishes its hidden menus along with itself when
 // it is shown, and their style sheets would make the program's start pay for
-// that. The look is the same; the first opening pays for it.
+// that. The look is the same; the first opening pays for it, and so does the
+// first opening after the main window has changed its scale.
 // Submenus take it at the same time, since their place beside the parent's
 // item depends on their own frame, read before they are measured.
 void QPopupMenu::applyLook() const
 {
-    if (lookApplied)
+    const qreal scale = ZMainWidget::scaleOf(this);
+    if (scale == lookScale)
         return;
-    lookApplied = true;
-    const_cast<QPopupMenu*>(this)->setStyleSheet(menuStyle);
+    lookScale = scale;
+    auto* self = const_cast<QPopupMenu*>(this);
+    if (scale == 1) {
+        self->setFont(QFont());
+    } else {
+        QFont f = QApplication::font(this);
+        f.setPointSizeF(f.pointSizeF() * scale);
+        self->setFont(f);
+    }
+    self->setStyleSheet(menuStyle(scale));
     for (const QAction* a : actions()) {
         if (const auto* submenu = qobject_cast<const QPopupMenu*>(a->menu()))
             submenu->applyLook();
@@ -83,7 +103,7 @@ int QPopupMenu::insertItem(const QString& text, QPopupMenu* popup, int id)
     QAction* action = addMenu(popup);
     action->setText(text);
     action->setProperty(idProperty, id);
-    if (lookApplied)
+    if (lookScale != 0)
         popup->applyLook();
     return id;
 }

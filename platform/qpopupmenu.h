@@ -44,7 +44,8 @@ private:
     void applyLook() const;
 
     int nextAutoId;
-    mutable bool lookApplied;
+    // The scale the look was set for; 0 before it is set.
+    mutable qreal lookScale;
 };
 
 #endif

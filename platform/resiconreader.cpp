@@ -4,19 +4,22 @@
 
 #include "softkeypictures.h"
 
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QtMath>
+
 #include <cstring>
 
 namespace {
 
 const int dialogSize = 48;
 
-QPixmap blank(int size)
+// A transparent picture of that logical size at that density.
+QPixmap blank(int size, qreal ratio)
 {
-    QPixmap pm(size, size);
+    QPixmap pm(qCeil(size * ratio), qCeil(size * ratio));
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     return pm;
 }
@@ -29,9 +32,9 @@ void disc(QPainter& p, const QColor& fill)
     p.drawEllipse(QRectF(2, 2, dialogSize - 4, dialogSize - 4));
 }
 
-QPixmap complete()
+QPixmap complete(qreal ratio)
 {
-    QPixmap pm = blank(dialogSize);
+    QPixmap pm = blank(dialogSize, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     disc(p, QColor(0x3a, 0x9d, 0x3f));
@@ -42,9 +45,9 @@ QPixmap complete()
     return pm;
 }
 
-QPixmap error()
+QPixmap error(qreal ratio)
 {
-    QPixmap pm = blank(dialogSize);
+    QPixmap pm = blank(dialogSize, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     disc(p, QColor(0xcc, 0x33, 0x2b));
@@ -54,9 +57,9 @@ QPixmap error()
     return pm;
 }
 
-QPixmap exclamation()
+QPixmap exclamation(qreal ratio)
 {
-    QPixmap pm = blank(dialogSize);
+    QPixmap pm = blank(dialogSize, ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath triangle;
@@ -73,9 +76,12 @@ QPixmap exclamation()
     return pm;
 }
 
-// A soft-key icon from the pixels built into the program.
-QPixmap builtIn(const char* name)
+// A soft-key icon: at density 1, the usual case, from the pixels built into
+// the program; at any other, drawn for it.
+QPixmap softKeyIcon(const char* name, qreal ratio)
 {
+    if (ratio != 1)
+        return QPixmap::fromImage(drawSoftKeyPicture(name, ratio));
     for (int i = 0; i < softKeyPixelsCount; ++i) {
         const SoftKeyPixels& p = softKeyPixels[i];
         if (std::strcmp(name, p.name) == 0)
@@ -89,15 +95,20 @@ QPixmap builtIn(const char* name)
 
 RES_ICON_Reader::RES_ICON_Reader() = default;
 
-QPixmap RES_ICON_Reader::getIcon(const char* name, bool)
+QPixmap RES_ICON_Reader::getIcon(const char* name, bool flag)
+{
+    return getIcon(name, flag, 1);
+}
+
+QPixmap RES_ICON_Reader::getIcon(const char* name, bool, qreal ratio)
 {
     if (!name)
         return QPixmap();
     if (std::strcmp(name, "Dialog_Complete") == 0)
-        return complete();
+        return complete(ratio);
     if (std::strcmp(name, "Dialog_Error") == 0)
-        return error();
+        return error(ratio);
     if (std::strcmp(name, "Dialog_Exclamatory_Mark") == 0)
-        return exclamation();
-    return builtIn(name);
+        return exclamation(ratio);
+    return softKeyIcon(name, ratio);
 }

@@ -19,6 +19,9 @@ public:
     // or none, gives a null pixmap. The flag belongs to the phone's reader;
     // every caller passes true and these pictures do not depend on it.
     QPixmap getIcon(const char* name, bool flag);
+    // The same picture drawn for a screen of that density: as many times
+    // the pixels, of the same size in logical pixels.
+    QPixmap getIcon(const char* name, bool flag, qreal ratio);
 };
 
 #endif

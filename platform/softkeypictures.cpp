@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
+#include <QtMath>
 
 #include <cstring>
 
@@ -14,16 +15,19 @@ namespace {
 
 const int softKeySize = 22;
 
-QImage blank()
+// A transparent picture of the icons' logical size at that density.
+QImage blank(qreal ratio)
 {
-    QImage image(softKeySize, softKeySize, QImage::Format_ARGB32_Premultiplied);
+    QImage image(qCeil(softKeySize * ratio), qCeil(softKeySize * ratio),
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     return image;
 }
 
-QImage menu()
+QImage menu(qreal ratio)
 {
-    QImage image = blank();
+    QImage image = blank(ratio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -37,9 +41,9 @@ QImage menu()
     return image;
 }
 
-QImage exitIcon()
+QImage exitIcon(qreal ratio)
 {
-    QImage image = blank();
+    QImage image = blank(ratio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor light(0xf2, 0xf2, 0xf2);
@@ -59,11 +63,11 @@ QImage exitIcon()
 const char* const softKeyPictureNames[] = { "CST_Menu", "CST_Exit" };
 const int softKeyPictureCount = 2;
 
-QImage drawSoftKeyPicture(const char* name)
+QImage drawSoftKeyPicture(const char* name, qreal ratio)
 {
     if (name && std::strcmp(name, "CST_Menu") == 0)
-        return menu();
+        return menu(ratio);
     if (name && std::strcmp(name, "CST_Exit") == 0)
-        return exitIcon();
+        return exitIcon(ratio);
     return QImage();
 }

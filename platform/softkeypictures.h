@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The soft-key bar's icons, "CST_Menu" and "CST_Exit": 22 x 22, light, for
-// the dark bar. They are drawn at build time (iconpixels/iconpixels.cpp) and
-// the program takes their pixels as they stand, so that drawing them, with
-// the stroker and the maths library's tables it brings in, stays out of
-// every start.
+// the dark bar. At density 1 they are drawn at build time
+// (iconpixels/iconpixels.cpp) and the program takes their pixels as they
+// stand, so that drawing them, with the stroker and the maths library's
+// tables it brings in, stays out of a plain screen's start; at any other
+// density they are drawn when the bar is shown.
 #ifndef MORVANE_PLATFORM_SOFTKEYPICTURES_H
 #define MORVANE_PLATFORM_SOFTKEYPICTURES_H
 
 #include <QImage>
 
-// The icon of that name as drawn, in QImage::Format_ARGB32_Premultiplied; a
-// null image for any other name.
-QImage drawSoftKeyPicture(const char* name);
+// The icon of that name as drawn for a screen of that density (as many times
+// the pixels, of the same logical size), in
+// QImage::Format_ARGB32_Premultiplied; a null image for any other name.
+QImage drawSoftKeyPicture(const char* name, qreal ratio = 1);
 
 // The names drawSoftKeyPicture() knows.
 extern const char* const softKeyPictureNames[];

@@ -4,6 +4,7 @@
 
 #include "gradientbar.h"
 #include "resiconreader.h"
+#include "zmainwidget.h"
 #include "zpushbutton.h"
 
 #include <QPainter>
@@ -38,10 +39,11 @@ protected:
     {
         QPainter p(this);
         if (isDown()) {
+            const qreal radius = 4 * ZMainWidget::scaleOf(this);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(255, 255, 255, 60));
-            p.drawRoundedRect(QRectF(rect()), 4, 4);
+            p.drawRoundedRect(QRectF(rect()), radius, radius);
             p.setRenderHint(QPainter::Antialiasing, false);
         }
         // Icons drawn larger than they are, on a dense screen, are smoothed.
@@ -72,23 +74,39 @@ UTIL_CST::UTIL_CST(
     , left(softKey(this, "leftSoftKey"))
     , mid(softKey(this, "midSoftKey"))
     , right(softKey(this, "rightSoftKey"))
+    , leftIconName(leftIcon)
+    , rightIconName(rightIcon)
+    , barScale(0)
 {
-    RES_ICON_Reader reader;
-    const QPixmap leftPicture = reader.getIcon(leftIcon.toLatin1().constData(), true);
-    const QPixmap rightPicture = reader.getIcon(rightIcon.toLatin1().constData(), true);
-    left->setIcon(leftPicture);
-    left->setIconSize(leftPicture.size());
-    right->setIcon(rightPicture);
-    right->setIconSize(rightPicture.size());
     left->setAccessibleName(iconKeyName(leftIcon));
     right->setAccessibleName(iconKeyName(rightIcon));
     mid->setText(midText);
-    QFont f = mid->font();
-    f.setPointSize(11);
-    mid->setFont(f);
+    applyScale(1);
 
     resize(parent ? parent->width() : 240, barHeight);
     layoutButtons();
+}
+
+// The icons are drawn afresh at the density they are shown at, so that they
+// stay sharp on a larger screen.
+void UTIL_CST::applyScale(qreal scale)
+{
+    if (scale == barScale)
+        return;
+    barScale = scale;
+    RES_ICON_Reader reader;
+    const qreal ratio = devicePixelRatio();
+    const auto setIcon = [&](ZPushButton* key, const QString& name) {
+        QPixmap picture = reader.getIcon(name.toLatin1().constData(), true, scale * ratio);
+        picture.setDevicePixelRatio(ratio);
+        key->setIcon(picture);
+        key->setIconSize(picture.deviceIndependentSize().toSize());
+    };
+    setIcon(left, leftIconName);
+    setIcon(right, rightIconName);
+    QFont f = mid->font();
+    f.setPointSizeF(11 * scale);
+    mid->setFont(f);
 }
 
 UTIL_CST::~UTIL_CST() = default;
@@ -108,17 +126,25 @@ ZPushButton* UTIL_CST::getRightBtn() const
     return right;
 }
 
+// The keys' places on the phone's screen, laid out at the bar's scale.
 void UTIL_CST::layoutButtons()
 {
-    const int w = width();
-    const int h = height();
-    left->setGeometry(2, 2, sideWidth, h - 4);
-    mid->setGeometry(sideWidth + 4, 2, w - 2 * sideWidth - 8, h - 4);
-    right->setGeometry(w - sideWidth - 2, 2, sideWidth, h - 4);
+    const qreal s = barScale;
+    const int w = qRound(width() / s);
+    const int h = qRound(height() / s);
+    const auto place = [s](ZPushButton* key, int x, int y, int width, int height) {
+        const int left = qRound(x * s);
+        const int top = qRound(y * s);
+        key->setGeometry(left, top, qRound((x + width) * s) - left, qRound((y + height) * s) - top);
+    };
+    place(left, 2, 2, sideWidth, h - 4);
+    place(mid, sideWidth + 4, 2, w - 2 * sideWidth - 8, h - 4);
+    place(right, w - sideWidth - 2, 2, sideWidth, h - 4);
 }
 
 void UTIL_CST::resizeEvent(QResizeEvent*)
 {
+    applyScale(ZMainWidget::scaleOf(this));
     layoutButtons();
 }
 
@@ -126,9 +152,15 @@ void UTIL_CST::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     paintGradientBar(p, rect(), QColor(0x4a, 0x5a, 0x6e), QColor(0x1c, 0x25, 0x30),
-        QColor(0x6d, 0x7f, 0x95), BarEdge::Top);
-    // Thin dividers set the middle key off from the outer two.
-    p.setPen(QColor(0x14, 0x1b, 0x23));
-    p.drawLine(sideWidth + 2, 7, sideWidth + 2, height() - 8);
-    p.drawLine(width() - sideWidth - 4, 7, width() - sideWidth - 4, height() - 8);
+        QColor(0x6d, 0x7f, 0x95), BarEdge::Top, qMax(1, qRound(barScale)));
+    // Thin dividers set the middle key off from the outer two; drawn as on
+    // the phone, at the bar's scale.
+    const qreal s = barScale;
+    const int w = qRound(width() / s);
+    const int h = qRound(height() / s);
+    if (s != 1)
+        p.scale(s, s);
+    const QColor divider(0x14, 0x1b, 0x23);
+    p.fillRect(sideWidth + 2, 7, 1, h - 14, divider);
+    p.fillRect(w - sideWidth - 4, 7, 1, h - 14, divider);
 }

@@ -32,10 +32,15 @@ protected:
 
 private:
     void layoutButtons();
+    // Fonts and icons for the scale of the screen the bar is on.
+    void applyScale(qreal scale);
 
     ZPushButton* left;
     ZPushButton* mid;
     ZPushButton* right;
+    QString leftIconName;
+    QString rightIconName;
+    qreal barScale;
 };
 
 #endif

@@ -3,8 +3,10 @@
 #include "zapplication.h"
 
 #include "touchclick.h"
+#include "zmainwidget.h"
 
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,6 +33,13 @@ ZApplication::~ZApplication()
 void ZApplication::showMainWidget(QWidget* mainWidget)
 {
     mainWidgetShown = true;
+    // On a desktop the phone's screen opens at a size to play at, a whole
+    // multiple of it. A compositor that gives its windows their size (a
+    // phone's, or a tiling one) sets another, and the screen follows.
+    if (qobject_cast<ZMainWidget*>(mainWidget)) {
+        if (const QScreen* screen = mainWidget->screen())
+            mainWidget->resize(ZMainWidget::openingSize(screen->availableGeometry().size()));
+    }
     mainWidget->show();
     mainWidget->activateWindow();
 }

@@ -20,15 +20,16 @@ public:
     ZApplication(int& argc, char** argv, Type type = GuiClient);
     ~ZApplication() override;
 
-    // Shows the program's main window. The touch click connects to the
-    // sound server once the window has been painted and a pointer has come
-    // over one of the program's windows (a mouse enters or moves, a pen
-    // comes near), while the sound is on: the first frame never waits for
-    // it, a player on the keyboard alone never loads the sound library, and
-    // a mouse that presses has come over the window first, so the first
-    // press finds the click ready. A finger on a touch screen brings no such
-    // event: its first press connects, and its click follows as soon as the
-    // connection is up.
+    // Shows the program's main window, a phone main window at a size that
+    // suits the screen (see ZMainWidget::openingSize). The touch click
+    // connects to the sound server once the window has been painted and a
+    // pointer has come over one of the program's windows (a mouse enters or
+    // moves, a pen comes near), while the sound is on: the first frame never
+    // waits for it, a player on the keyboard alone never loads the sound
+    // library, and a mouse that presses has come over the window first, so
+    // the first press finds the click ready. A finger on a touch screen
+    // brings no such event: its first press connects, and its click follows
+    // as soon as the connection is up.
     void showMainWidget(QWidget* mainWidget);
 
     // While on (the initial setting), every press on the touch screen, that

@@ -8,8 +8,12 @@
 #include "zpushbutton.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QShortcut>
+#include <QWindow>
+#include <QtMath>
 
 namespace {
 
@@ -23,10 +27,18 @@ public:
         QPalette pal = palette();
         pal.setColor(QPalette::WindowText, QColor(0xf4, 0xf4, 0xf4));
         setPalette(pal);
+        setScale(1);
+    }
+
+    // The text, and with it the title that the window sets, grows with the
+    // screen.
+    void setScale(qreal scale)
+    {
         QFont f = font();
-        f.setPointSize(11);
+        f.setPointSizeF(11 * scale);
         f.setBold(true);
         setFont(f);
+        lineWidth = qMax(1, qRound(scale));
     }
 
 protected:
@@ -34,8 +46,11 @@ protected:
     {
         QPainter p(this);
         paintGradientBar(p, rect(), QColor(0x3d, 0x4d, 0x61), QColor(0x1f, 0x29, 0x35),
-            QColor(0x8a, 0x74, 0x5c), BarEdge::Bottom);
+            QColor(0x8a, 0x74, 0x5c), BarEdge::Bottom, lineWidth);
     }
+
+private:
+    int lineWidth = 1;
 };
 
 } // namespace
@@ -47,12 +62,16 @@ ZMainWidget::ZMainWidget(bool, QWidget* parent, const char* name, Qt::WindowFlag
     , titleWidget(nullptr)
     , contentWidget(nullptr)
     , cstWidget(nullptr)
+    , phoneScale(1)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
-    setFixedSize(screenWidth, screenHeight);
-    titleArea->setGeometry(titleBarRect());
-    cstArea->setGeometry(cstRect());
+    // Never smaller than the phone's screen; as large as the user likes.
+    setMinimumSize(screenWidth, screenHeight);
+    resize(screenWidth, screenHeight);
+    layoutScreen();
+    // The margin around the screen, when the window is larger, is the
+    // frame's colour.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x1f, 0x29, 0x35));
     setPalette(pal);
@@ -105,6 +124,101 @@ QRect ZMainWidget::cstRect() const
     return QRect(0, screenHeight - UTIL_CST::barHeight, screenWidth, UTIL_CST::barHeight);
 }
 
+qreal ZMainWidget::scale() const
+{
+    return phoneScale;
+}
+
+QRect ZMainWidget::screenRect() const
+{
+    return screenArea;
+}
+
+QRect ZMainWidget::toWindow(const QRect& phoneRect) const
+{
+    if (phoneScale == 1)
+        return phoneRect.translated(screenArea.topLeft());
+    const int left = qRound(phoneRect.left() * phoneScale);
+    const int top = qRound(phoneRect.top() * phoneScale);
+    const int right = qRound((phoneRect.left() + phoneRect.width()) * phoneScale);
+    const int bottom = qRound((phoneRect.top() + phoneRect.height()) * phoneScale);
+    return QRect(left, top, right - left, bottom - top).translated(screenArea.topLeft());
+}
+
+const ZMainWidget* ZMainWidget::holding(const QWidget* w)
+{
+    // A popup is a window of its own, but its parent is the window it
+    // belongs to.
+    for (; w; w = w->parentWidget()) {
+        if (const auto* main = qobject_cast<const ZMainWidget*>(w))
+            return main;
+    }
+    return nullptr;
+}
+
+qreal ZMainWidget::scaleOf(const QWidget* w)
+{
+    const ZMainWidget* main = holding(w);
+    return main ? main->scale() : 1;
+}
+
+QSize ZMainWidget::openingSize(const QSize& available)
+{
+    const int times = qMax(1, available.height() / 2 / screenHeight);
+    return QSize(screenWidth, screenHeight) * times;
+}
+
+void ZMainWidget::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    layoutScreen();
+}
+
+void ZMainWidget::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange)
+        fitFrame();
+}
+
+// A window manager on X11 draws the frame and is left to it. On Wayland the
+// frame is Qt's own, with a title bar that would take a strip of a phone's
+// screen, and a window that fills it has nothing to move: it is dropped
+// while the window is maximised or full screen, and back when it is not.
+void ZMainWidget::fitFrame()
+{
+    QWindow* window = windowHandle();
+    if (!window || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    const bool bare = isMaximized() || isFullScreen();
+    if (window->flags().testFlag(Qt::FramelessWindowHint) != bare)
+        window->setFlag(Qt::FramelessWindowHint, bare);
+}
+
+// The screen at the largest scale that fits the window both ways, centred;
+// each part in its area of the phone's screen at that scale.
+void ZMainWidget::layoutScreen()
+{
+    const qreal fit = qMin(qreal(width()) / screenWidth, qreal(height()) / screenHeight);
+    const bool rescaled = fit != phoneScale;
+    phoneScale = fit;
+    const QSize size(qRound(screenWidth * fit), qRound(screenHeight * fit));
+    screenArea = QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+
+    if (rescaled)
+        static_cast<TitleArea*>(titleArea)->setScale(fit);
+    titleArea->setGeometry(toWindow(titleBarRect()));
+    cstArea->setGeometry(toWindow(cstRect()));
+    if (titleWidget)
+        titleWidget->setGeometry(titleArea->rect());
+    if (contentWidget)
+        contentWidget->setGeometry(toWindow(contentRect()));
+    if (cstWidget)
+        cstWidget->setGeometry(cstArea->rect());
+    if (rescaled)
+        update();
+}
+
 void ZMainWidget::place(QWidget*& slot, QWidget* w, QWidget* parent, const QRect& rect)
 {
     if (slot && slot != w)
@@ -127,7 +241,7 @@ void ZMainWidget::setTitleBarWidget(QWidget* w)
 // for the content's parent gets the whole screen, title and soft keys included.
 void ZMainWidget::setContentWidget(QWidget* w)
 {
-    place(contentWidget, w, this, contentRect());
+    place(contentWidget, w, this, toWindow(contentRect()));
 }
 
 void ZMainWidget::setCSTWidget(QWidget* w)

@@ -2,8 +2,18 @@
 // The phone framework's main window: the whole 240 x 320 screen, a title bar
 // on top, the content in the middle and the soft-key bar at the bottom.
 //
-// Each part is laid out the moment it is handed over, so that a content
-// widget has its final size before it is first painted.
+// The window can take any size; the screen is drawn in it at one scale for
+// both axes, the largest that fits, centred, with a margin in the frame's
+// colour around it. At 240 x 320 the scale is 1 and the screen fills the
+// window, pixel for pixel as on the phone.
+//
+// On Wayland, where a window draws its own title bar, a maximised or full-
+// screen window draws none: a phone's compositor gives its windows the whole
+// screen that way, and the game then fills its width.
+//
+// Each part is laid out the moment it is handed over, and again whenever the
+// window changes its size, so that a content widget has its final size
+// before it is first painted.
 //
 // A desktop keyboard has no soft keys: F10 and the Menu key stand for the
 // left one, whose menu they open at the same place. They are taken before
@@ -39,20 +49,46 @@ public:
     QWidget* getContentWidget() const;
     QWidget* getCSTWidget() const;
 
+    // How many window pixels one pixel of the phone's screen takes, and
+    // where in the window the screen lies.
+    qreal scale() const;
+    QRect screenRect() const;
+    // A rectangle of the phone's screen in window coordinates, its edges
+    // rounded to whole pixels.
+    QRect toWindow(const QRect& phoneRect) const;
+
+    // The scale of the main window that holds the widget, or that a popup
+    // (a menu, a message box) belongs to; 1 outside any.
+    static qreal scaleOf(const QWidget* w);
+    static const ZMainWidget* holding(const QWidget* w);
+
+    // A size to open the window at on that screen: the largest whole
+    // multiple of the phone's screen that fits in half the screen's height,
+    // at least the phone's screen itself.
+    static QSize openingSize(const QSize& available);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
 private:
-    // The rectangles of the three areas, in window coordinates.
+    // The rectangles of the three areas on the phone's screen.
     QRect titleBarRect() const;
     QRect contentRect() const;
     QRect cstRect() const;
 
     void pressLeftSoftKey();
     void place(QWidget*& slot, QWidget* w, QWidget* parent, const QRect& rect);
+    void layoutScreen();
+    void fitFrame();
 
     QWidget* titleArea;
     QWidget* cstArea;
     QWidget* titleWidget;
     QWidget* contentWidget;
     QWidget* cstWidget;
+    qreal phoneScale;
+    QRect screenArea;
 };
 
 #endif

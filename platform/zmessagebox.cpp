@@ -2,24 +2,34 @@
 // The message box (see zmessagebox.h).
 #include "zmessagebox.h"
 
+#include "zmainwidget.h"
+
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QtMath>
 
 namespace {
 
 // The phone's screen is 240 pixels wide; a box leaves a margin on each side.
+// These are its sizes on the phone's screen; a box on a larger screen takes
+// them times the screen's scale.
 const int boxWidth = 224;
 const int iconSpacing = 10;
 
-const char* const buttonStyle = "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                                " stop:0 #4a5a6e, stop:1 #2c3948); color: #ffffff;"
-                                " border: 1px solid #1c2530; border-radius: 4px;"
-                                " padding: 5px 18px; font-weight: bold; }"
-                                "QPushButton:pressed { background: #1c2530; }";
+QString buttonStyle(qreal scale)
+{
+    const auto px = [scale](int size) { return QString::number(qMax(1, qRound(size * scale))); };
+    return QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                          " stop:0 #4a5a6e, stop:1 #2c3948); color: #ffffff;"
+                          " border: %1px solid #1c2530; border-radius: %2px;"
+                          " padding: %3px %4px; font-weight: bold; }"
+                          "QPushButton:pressed { background: #1c2530; }")
+        .arg(px(1), px(4), px(5), px(18));
+}
 
 } // namespace
 
@@ -30,9 +40,15 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
     , textLabel(new QLabel(this))
     , buttons { nullptr, nullptr, nullptr }
     , defaultIndex(-1)
+    , boxScale(ZMainWidget::scaleOf(parent))
 {
     setModal(true);
-    setFixedWidth(boxWidth);
+    setFixedWidth(scaled(boxWidth));
+    if (boxScale != 1) {
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * boxScale);
+        setFont(f);
+    }
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xf4, 0xf1, 0xec));
@@ -47,7 +63,7 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
     textLabel->setTextInteractionFlags(Qt::NoTextInteraction);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(iconSpacing);
+    top->setSpacing(scaled(iconSpacing));
     top->addWidget(iconLabel, 0, Qt::AlignTop);
     top->addWidget(textLabel, 1);
 
@@ -62,8 +78,8 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
         // Escape the one meaning of the default button.
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
-        b->setStyleSheet(buttonStyle);
-        b->setMinimumWidth(72);
+        b->setStyleSheet(buttonStyle(boxScale));
+        b->setMinimumWidth(scaled(72));
         connect(b, &QPushButton::clicked, this, [this, i] { done(i); });
         buttons[i] = b;
         row->addWidget(b);
@@ -78,8 +94,8 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
     }
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 10);
-    layout->setSpacing(12);
+    layout->setContentsMargins(scaled(12), scaled(12), scaled(12), scaled(10));
+    layout->setSpacing(scaled(12));
     layout->addLayout(top);
     layout->addLayout(row);
 
@@ -88,6 +104,11 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
 }
 
 ZMessageBox::~ZMessageBox() = default;
+
+int ZMessageBox::scaled(int size) const
+{
+    return qRound(size * boxScale);
+}
 
 void ZMessageBox::setText(const QString& text)
 {
@@ -102,9 +123,24 @@ QString ZMessageBox::text() const
 
 void ZMessageBox::setIconPixmap(const QPixmap& icon)
 {
-    iconLabel->setPixmap(icon);
+    givenIcon = icon;
+    iconLabel->setPixmap(boxScale == 1 || icon.isNull() ? icon : scaledIcon(icon));
     iconLabel->setVisible(!icon.isNull());
     relayout();
+}
+
+// The icon at the box's scale, smoothed, with as many pixels as the screen
+// shows it with.
+QPixmap ZMessageBox::scaledIcon(const QPixmap& icon) const
+{
+    const qreal ratio = parentWidget() ? parentWidget()->devicePixelRatio() : devicePixelRatio();
+    const QSizeF shown = icon.deviceIndependentSize() * boxScale;
+    const QSize pixels(qCeil(shown.width() * ratio), qCeil(shown.height() * ratio));
+    QPixmap picture = icon.size() == pixels
+        ? icon
+        : icon.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 void ZMessageBox::relayout()
@@ -112,14 +148,14 @@ void ZMessageBox::relayout()
     // A wrapped text needs its width fixed before its height is known; the
     // box's layout alone does not work that out for a top-level window.
     const QMargins m = layout()->contentsMargins();
-    int textWidth = boxWidth - m.left() - m.right();
+    int textWidth = scaled(boxWidth) - m.left() - m.right();
     if (iconLabel->isVisibleTo(this))
-        textWidth -= iconLabel->sizeHint().width() + iconSpacing;
+        textWidth -= iconLabel->sizeHint().width() + scaled(iconSpacing);
     textLabel->setFixedWidth(textWidth);
     // An empty label has no height for any width.
     textLabel->setFixedHeight(qMax(0, textLabel->heightForWidth(textWidth)));
     layout()->activate();
-    resize(boxWidth, layout()->totalSizeHint().height());
+    resize(scaled(boxWidth), layout()->totalSizeHint().height());
 }
 
 void ZMessageBox::showEvent(QShowEvent* e)
@@ -134,7 +170,7 @@ void ZMessageBox::showEvent(QShowEvent* e)
 
 QPixmap ZMessageBox::iconPixmap() const
 {
-    return iconLabel->pixmap();
+    return givenIcon;
 }
 
 void ZMessageBox::pressDefault()
@@ -164,7 +200,8 @@ void ZMessageBox::paintEvent(QPaintEvent* e)
     QDialog::paintEvent(e);
     // A frameless box: a title-coloured edge sets it off from the screen.
     QPainter p(this);
-    p.setPen(QPen(QColor(0x2c, 0x39, 0x48), 2));
+    const int edge = scaled(2);
+    p.setPen(QPen(QColor(0x2c, 0x39, 0x48), edge));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(rect().adjusted(1, 1, -1, -1));
+    p.drawRect(rect().adjusted(edge / 2, edge / 2, -(edge - edge / 2), -(edge - edge / 2)));
 }

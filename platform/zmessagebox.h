@@ -31,7 +31,8 @@ public:
     void setText(const QString& text);
     QString text() const;
 
-    // Shown beside the text; a null pixmap shows no icon.
+    // Shown beside the text, at the box's scale; a null pixmap shows no
+    // icon. The getter gives the pixmap as it was handed over.
     void setIconPixmap(const QPixmap& icon);
     QPixmap iconPixmap() const;
 
@@ -43,11 +44,16 @@ protected:
 private:
     void pressDefault();
     void relayout();
+    int scaled(int size) const;
+    QPixmap scaledIcon(const QPixmap& icon) const;
 
     QLabel* iconLabel;
     QLabel* textLabel;
     QPushButton* buttons[3];
     int defaultIndex;
+    // The scale of the main window the box reports to, fixed when it is made.
+    qreal boxScale;
+    QPixmap givenIcon;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "zpushbutton.h"
 
 #include "qpopupmenu.h"
+#include "zmainwidget.h"
 
 #include <QScreen>
 
@@ -33,11 +34,14 @@ void ZPushButton::openPopup()
 {
     if (!popupMenu)
         return;
-    // Left-aligned with the button's window, bottom edge on the button's top.
-    // Polished first: the menu's style sheet decides its size.
+    // Left-aligned with the phone's screen (the button's window elsewhere),
+    // bottom edge on the button's top. Polished first: the menu's style
+    // sheet decides its size.
     popupMenu->ensurePolished();
     const QSize size = popupMenu->sizeHint();
-    const int left = window()->mapToGlobal(QPoint(0, 0)).x();
+    const ZMainWidget* main = ZMainWidget::holding(this);
+    const int left = main ? main->mapToGlobal(main->screenRect().topLeft()).x()
+                          : window()->mapToGlobal(QPoint(0, 0)).x();
     const QPoint top = mapToGlobal(QPoint(0, 0));
     popupMenu->popup(QPoint(left, top.y() - size.height()));
 }

@@ -41,8 +41,9 @@ run)
 # (qt6-wayland) on a headless sway, type with wtype and take pictures with
 # grim.
 test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0 qt6-wayland sway wtype grim" ;;
-# bench_start watches the X server through Xlib, on a private Xvfb.
-bench) pkgs="$build libx11-dev xvfb pulseaudio pulseaudio-utils" ;;
+# Google Benchmark times the turn and the frame; bench_start watches the X
+# server through Xlib, on a private Xvfb.
+bench) pkgs="$build libx11-dev xvfb pulseaudio pulseaudio-utils libbenchmark-dev" ;;
 # The package build, and git to copy the tree for it.
 deb) pkgs="$build build-essential git dpkg-dev debhelper lintian" ;;
 # The test preset built for ARCH and run under qemu-user. The tests link

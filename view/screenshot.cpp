@@ -7,6 +7,7 @@
 #include "appdirectory.h"
 #include "atomicsave.h"
 #include "messagebox.h"
+#include "zmainwidget.h"
 
 #include <QPixmap>
 #include <QRegularExpression>
@@ -22,13 +23,19 @@ void Widget::screenShotTimer()
 void Widget::screenShot()
 {
     // Whatever holds the board view when the timer fires; a board view on its
-    // own has no parent and is then its own picture.
+    // own has no parent and is then its own picture. Of a main window, the
+    // picture is the phone's screen, without the margin around it.
     QWidget* source = parentWidget() ? parentWidget() : this;
-    QPixmap picture = source->grab();
-    // The picture has the source's size in logical pixels, on a dense screen
-    // too, where the grab holds more device pixels than that.
-    if (picture.devicePixelRatio() != 1) {
-        picture = picture.scaled(source->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const auto* mainWindow = qobject_cast<const ZMainWidget*>(source);
+    const QRect area = mainWindow ? mainWindow->screenRect() : source->rect();
+    QPixmap picture = source->grab(area);
+    // The picture has the source's size in the phone's pixels, on a dense
+    // screen too, where the grab holds more device pixels than that, and
+    // from a window that shows the phone's screen larger.
+    const qreal scale = ZMainWidget::scaleOf(source);
+    const QSize phoneSize = scale == 1 ? area.size() : (QSizeF(area.size()) / scale).toSize();
+    if (picture.devicePixelRatio() != 1 || picture.size() != phoneSize) {
+        picture = picture.scaled(phoneSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         picture.setDevicePixelRatio(1);
     }
 

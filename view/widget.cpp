@@ -6,7 +6,8 @@
 #include "boardaccessible.h"
 #include "game.h"
 #include "phonekeys.h"
-#include "tilecolors.h"
+#include "tilelook.h"
+#include "zmainwidget.h"
 
 #include <QBrush>
 #include <QColor>
@@ -20,24 +21,16 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 #include <QtMath>
 
 namespace {
 
-const unsigned int boardBackground = 0xFFBBADA0;
+using tilelook::boardBackground;
 const unsigned int overlayGrey = 0xFF888888;
 const unsigned int overlayText = 0xFF800000;
 
 const int winningTile = 1 << 11;
-
-// The phone draws one point as one pixel, and the tile geometry counts on
-// it: the sizes are pixel sizes here, whatever the screen's resolution.
-QFont* makeFont(int pixelSize)
-{
-    QFont* font = new QFont(QStringLiteral("Sans"), -1, QFont::Bold, false);
-    font->setPixelSize(pixelSize);
-    return font;
-}
 
 } // namespace
 
@@ -52,15 +45,19 @@ Widget::Widget(QWidget* parent)
     lastScore = 0;
     preparedRounded = rounded;
     preparedRatio = 0;
+    preparedScale = 0;
+    bufferDensity = 0;
     bufferCurrent = false;
+    boardScale = 1;
     // Only a paint sets the size; a tap before the first paint finds no
     // region and so does nothing.
     boardWidth = 0;
     boardHeight = 0;
 
-    fontLarge = makeFont(20);
-    fontMedium = makeFont(18);
-    fontSmall = makeFont(16);
+    const tilelook::Fonts fonts = tilelook::makeFonts();
+    fontLarge = fonts.large;
+    fontMedium = fonts.medium;
+    fontSmall = fonts.small;
 
     // Every paint covers the whole widget from the buffer, so nothing is
     // erased first, neither on a repaint nor on a resize.
@@ -79,22 +76,30 @@ Widget::~Widget()
 
 void Widget::paintEvent(QPaintEvent*)
 {
-    boardWidth = width();
-    boardHeight = height();
+    // A main window may show the phone's screen larger than the phone does.
+    // The board is laid out in the phone's pixels all the same, each of them
+    // scale window pixels wide, and drawn at the density that results.
+    const qreal scale = ZMainWidget::scaleOf(this);
+    boardScale = scale;
+    boardWidth = scale == 1 ? width() : qRound(width() / scale);
+    boardHeight = scale == 1 ? height() : qRound(height() / scale);
 
-    // The buffer holds device pixels at the screen's density, so that the
-    // board is as sharp as the rest of the window; everything is drawn in
-    // logical pixels. It is made at the first paint's size and kept even if
-    // the widget grows later, but a window moved to a screen of another
-    // density gets a new one, of the same logical size, at its next paint.
+    // The buffer holds device pixels at that density, so that the board is
+    // as sharp as the rest of the window; everything is drawn in the phone's
+    // pixels. It is made at the first paint's size and kept even if the
+    // widget grows later, but a window moved to a screen of another density,
+    // or shown at another scale, gets a new one, of the same size in the
+    // phone's pixels, at its next paint.
     const qreal ratio = devicePixelRatio();
-    if (!backBuffer || backBuffer->devicePixelRatio() != ratio) {
+    const qreal density = ratio * scale;
+    if (!backBuffer || bufferDensity != density) {
         if (!backBuffer)
             bufferSize = QSize(boardWidth, boardHeight);
         delete backBuffer;
-        backBuffer
-            = new QPixmap(qCeil(bufferSize.width() * ratio), qCeil(bufferSize.height() * ratio));
+        backBuffer = new QPixmap(
+            qCeil(bufferSize.width() * density), qCeil(bufferSize.height() * density));
         backBuffer->setDevicePixelRatio(ratio);
+        bufferDensity = density;
         bufferCurrent = false;
     }
 
@@ -108,13 +113,15 @@ void Widget::paintEvent(QPaintEvent*)
     for (int i = 0; i < 16; ++i)
         allPrepared = allPrepared && hasPreparedTile(board[i]);
     const bool patch = allPrepared && bufferCurrent && paintedSize == QSize(boardWidth, boardHeight)
-        && rounded == preparedRounded && ratio == preparedRatio;
+        && rounded == preparedRounded && ratio == preparedRatio && scale == preparedScale;
 
     // On the phone the painter starts from the widget's pen, background and
     // font. Nothing drawn here uses them (every cell and the message set
     // their own; the pattern fill is transparent between its dots), so they
     // are not copied over, which every frame would pay for.
     QPainter painter(backBuffer);
+    if (scale != 1)
+        painter.scale(scale, scale);
 
     if (!patch)
         painter.fillRect(0, 0, boardWidth, boardHeight, QBrush(QColor(boardBackground)));
@@ -124,8 +131,8 @@ void Widget::paintEvent(QPaintEvent*)
             const int value = board[i];
             if (patch && value == paintedCells[i])
                 continue;
-            if (const QPixmap* tile = preparedTile(value, ratio))
-                painter.drawPixmap(cellPlace(column, row), *tile);
+            if (QPixmap* tile = preparedTile(value, ratio, scale))
+                placeTile(&painter, cellPlace(column, row), *tile);
             else
                 drawTile(&painter, value, column, row);
             paintedCells[i] = value;
@@ -156,57 +163,69 @@ void Widget::paintEvent(QPaintEvent*)
     // Only the buffer's own area can be copied; whatever the widget has
     // grown beyond it shows the board background. The whole buffer, the
     // usual case, goes by the plain copy, which at some ratios (1.5) is
-    // faster than the one of a source rectangle.
+    // faster than the one of a source rectangle. Either copies the buffer's
+    // pixels one to one onto the screen's.
     QPainter screen(this);
     const int copyWidth = qMin(boardWidth, bufferSize.width());
     const int copyHeight = qMin(boardHeight, bufferSize.height());
     if (QSize(copyWidth, copyHeight) == bufferSize)
-        screen.drawPixmap(0, 0, *backBuffer);
+        tilelook::copy(&screen, QPoint(0, 0), *backBuffer);
     else
         screen.drawPixmap(
-            QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * ratio, copyHeight * ratio));
+            QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * density, copyHeight * density));
     const QColor background(boardBackground);
+    const qreal coveredWidth = copyWidth * scale;
+    const qreal coveredHeight = copyHeight * scale;
     if (copyWidth < boardWidth)
-        screen.fillRect(copyWidth, 0, boardWidth - copyWidth, boardHeight, background);
+        screen.fillRect(QRectF(coveredWidth, 0, width() - coveredWidth, height()), background);
     if (copyHeight < boardHeight)
-        screen.fillRect(0, copyHeight, copyWidth, boardHeight - copyHeight, background);
+        screen.fillRect(
+            QRectF(0, coveredHeight, coveredWidth, height() - coveredHeight), background);
 }
 
 // The top left corner of a cell; the grid follows the recorded width.
 QPoint Widget::cellPlace(int column, int row) const
 {
-    return QPoint(column * 53 + 10 + boardWidth / 32, row * 53 + 4);
+    return tilelook::cellPlace(column, row, boardWidth);
 }
 
+tilelook::Fonts Widget::fonts() const
+{
+    return { fontLarge, fontMedium, fontSmall };
+}
+
+// A cell whose corner falls between two device pixels, as every other one
+// does at a density of 1.5, is drawn as a tile of its own and copied to the
+// nearest whole pixel, the way a prepared tile is: both show the same
+// picture, and every tile is drawn alike wherever it lies.
 void Widget::drawTile(QPainter* painter, int value, int column, int row)
 {
     const QPoint place = cellPlace(column, row);
-    paintCell(painter, value, place.x(), place.y());
+    const QTransform toDevice = painter->deviceTransform();
+    const QPointF corner = toDevice.map(QPointF(place));
+    if (corner == QPointF(qRound(corner.x()), qRound(corner.y()))) {
+        tilelook::draw(painter, tilelook::face(fonts(), value), place.x(), place.y(), rounded);
+        return;
+    }
+    const qreal ratio = painter->device()->devicePixelRatio();
+    QPixmap tile = tilelook::prepared(fonts(), value, ratio, rounded, toDevice.m11() / ratio);
+    placeTile(painter, place, tile);
 }
 
-void Widget::paintCell(QPainter* painter, int value, int x, int y)
+// Copies a tile drawn for the painter's density (at the device's ratio) with
+// its corner on the whole device pixel nearest to the place.
+void Widget::placeTile(QPainter* painter, QPoint place, QPixmap& tile)
 {
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(tileColor(value)));
-    if (rounded)
-        painter->drawRoundedRect(x, y, 48, 48, 36, 36, Qt::RelativeSize);
-    else
-        painter->drawRect(x, y, 48, 48);
-
-    if (value == 0)
+    const QPointF at = painter->deviceTransform().map(QPointF(place));
+    const QPointF corner(qRound(at.x()), qRound(at.y()));
+    if (at == corner && painter->worldTransform().isIdentity()) {
+        tilelook::copy(painter, place, tile);
         return;
-
-    // Height allowance h and horizontal correction a change with the font, at
-    // 1000; the vertical correction b only above it.
-    const int h = value <= 99 ? 18 : value <= 999 ? 14 : 10;
-    const int a = value <= 99 ? 1 : value <= 999 ? 0 : -1;
-    const int b = value <= 1000 ? 3 : 0;
-
-    int tw;
-    const QString text = numberText(value, &tw);
-    painter->setPen(QColor(textColor(value)));
-    painter->setFont(*bandFont(value));
-    painter->drawText(x + (48 - tw + a) / 2, y + 46 - (48 - h + b) / 2, text);
+    }
+    painter->save();
+    painter->resetTransform();
+    painter->drawPixmap(corner / painter->device()->devicePixelRatio(), tile);
+    painter->restore();
 }
 
 // The cell as prepared for the current shape and this density, drawn the
@@ -219,41 +238,23 @@ bool Widget::hasPreparedTile(int value)
     return value == 0 || (value >= 2 && value <= winningTile && (value & (value - 1)) == 0);
 }
 
-const QPixmap* Widget::preparedTile(int value, qreal ratio)
+QPixmap* Widget::preparedTile(int value, qreal ratio, qreal scale)
 {
     if (!hasPreparedTile(value))
         return nullptr;
 
-    if (rounded != preparedRounded || ratio != preparedRatio) {
+    if (rounded != preparedRounded || ratio != preparedRatio || scale != preparedScale) {
         for (QPixmap& tile : preparedTiles)
             tile = QPixmap();
         preparedRounded = rounded;
         preparedRatio = ratio;
+        preparedScale = scale;
     }
 
     QPixmap& tile = preparedTiles[value == 0 ? 0 : __builtin_ctz(unsigned(value))];
-    if (tile.isNull()) {
-        tile = QPixmap(qCeil(48 * ratio), qCeil(48 * ratio));
-        tile.setDevicePixelRatio(ratio);
-        tile.fill(QColor(boardBackground));
-        QPainter painter(&tile);
-        paintCell(&painter, value, 0, 0);
-    }
+    if (tile.isNull())
+        tile = tilelook::prepared(fonts(), value, ratio, rounded, scale);
     return &tile;
-}
-
-const QFont* Widget::bandFont(int value) const
-{
-    return value <= 99 ? fontLarge : value <= 999 ? fontMedium : fontSmall;
-}
-
-// The value in decimal and its width in its band's font. Tile values are set
-// only when their tile is prepared.
-QString Widget::numberText(int value, int* width) const
-{
-    const QString text = QStringLiteral("%1").arg(value);
-    *width = QFontMetrics(*bandFont(value)).horizontalAdvance(text);
-    return text;
 }
 
 void Widget::reset()
@@ -292,7 +293,7 @@ void Widget::mousePressEvent(QMouseEvent* e)
         { QRect(QPoint(0, h), QPoint(w - 1, 3 * h - 1)), PhoneKey::Left },
         { QRect(QPoint(3 * w, h), QPoint(4 * w - 1, 3 * h - 1)), PhoneKey::Right },
     };
-    const QPoint pos = e->position().toPoint();
+    const QPoint pos = boardPoint(e->position());
     for (const Region& region : regions) {
         if (region.rect.contains(pos, false)) {
             processKey(region.key);
@@ -300,4 +301,13 @@ void Widget::mousePressEvent(QMouseEvent* e)
         }
     }
     repaint(0, 0, width(), height());
+}
+
+// A point of the widget in the phone's pixels, at the scale of the last
+// paint: the pixel that shows what is drawn under it.
+QPoint Widget::boardPoint(const QPointF& position) const
+{
+    if (boardScale == 1)
+        return position.toPoint();
+    return QPoint(qFloor(position.x() / boardScale), qFloor(position.y() / boardScale));
 }

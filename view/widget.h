@@ -5,6 +5,8 @@
 #ifndef MORVANE_VIEW_WIDGET_H
 #define MORVANE_VIEW_WIDGET_H
 
+#include "tilelook.h"
+
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -24,7 +26,8 @@ public:
     explicit Widget(QWidget* parent = nullptr);
     ~Widget() override;
 
-    // Draws one cell afresh with the painter, at its place on the board.
+    // Draws one cell afresh with the painter, at its place on the board, in
+    // the phone's pixels of the painter's transformation.
     void drawTile(QPainter* painter, int value, int column, int row);
 
     // Tiles with rounded corners (true) or plain rectangles; the main window
@@ -47,12 +50,12 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    const QFont* bandFont(int value) const;
-    QString numberText(int value, int* width) const;
+    tilelook::Fonts fonts() const;
     QPoint cellPlace(int column, int row) const;
-    void paintCell(QPainter* painter, int value, int x, int y);
+    static void placeTile(QPainter* painter, QPoint place, QPixmap& tile);
     static bool hasPreparedTile(int value);
-    const QPixmap* preparedTile(int value, qreal ratio);
+    QPixmap* preparedTile(int value, qreal ratio, qreal scale);
+    QPoint boardPoint(const QPointF& position) const;
 
     QPixmap* backBuffer;
     QFont* fontLarge;
@@ -61,16 +64,23 @@ private:
     int boardWidth;
     int boardHeight;
     int lastScore;
+    // The phone's screen's scale in its window at the last paint (see
+    // ZMainWidget): boardWidth and boardHeight are in the phone's pixels.
+    qreal boardScale;
 
-    // The buffer's size in logical pixels, that of the first paint.
+    // The buffer's size in the phone's pixels, that of the first paint, and
+    // the device pixels per phone pixel it holds.
     QSize bufferSize;
+    qreal bufferDensity;
 
     // The empty cell (0) and the tiles 2 to 2^11 (by exponent), each drawn
-    // once at first need for the shape and device pixel ratio they were drawn
-    // with, then copied at every paint; a null pixmap is not drawn yet.
+    // once at first need for the shape, device pixel ratio and scale they
+    // were drawn with, then copied at every paint; a null pixmap is not drawn
+    // yet.
     QPixmap preparedTiles[12];
     bool preparedRounded;
     qreal preparedRatio;
+    qreal preparedScale;
 
     // What the last paint left in the buffer: the cells, at that size; true
     // when that was the plain board of prepared tiles, with no message over it.

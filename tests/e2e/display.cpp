@@ -280,6 +280,15 @@ void xdotool(const QStringList& args)
 
 } // namespace
 
+bool resize(qint64 windowId, const QSize& size)
+{
+    if (onWayland)
+        return false;
+    xdotool({ "windowsize", "--sync", QString::number(windowId), QString::number(size.width()),
+        QString::number(size.height()) });
+    return true;
+}
+
 void focus(qint64 windowId)
 {
     if (onWayland)

@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,9 @@ void keys(const QStringList& names);
 // Wayland a warning says that nothing was done).
 void click(const QList<QPoint>& at);
 void pointAt(QPoint at);
+// Gives the window that size, as an X window manager does when the user
+// drags its edge (X11 only: false on Wayland, where the compositor decides).
+bool resize(qint64 windowId, const QSize& size);
 
 // The screen as shown now, or a part of it, in screen coordinates.
 QImage grab(const QRect& area = QRect());

@@ -239,12 +239,17 @@ QString Program::title() const
     const std::optional<Node> t = tree();
     if (!t)
         return QString();
-    // The title bar is the label along the top edge of the main window.
-    const int top = t->children.value(0).extents.top();
-    const Node* label = t->find([top](const Node& n) {
-        return n.role == QLatin1String("label") && n.extents.width() > 100
-            && n.extents.top() == top;
-    });
+    // The title bar is the wide label nearest the top of the main window:
+    // along its top edge, or along the top of the phone's screen when a
+    // larger window shows that lower down.
+    if (t->children.isEmpty())
+        return QString();
+    const Node* label = nullptr;
+    for (const Node* n : t->children.first().all()) {
+        if (n->role == QLatin1String("label") && n->extents.width() > 100
+            && (!label || n->extents.top() < label->extents.top()))
+            label = n;
+    }
     if (!label)
         return QString();
     titleLabel = { label->service, label->path };
@@ -326,10 +331,18 @@ QList<QImage> Program::windowIcon() const
     return display::windowIcon(mainWindowId);
 }
 
+// The board view is the phone's 240 pixels wide, times the scale it is shown
+// at.
 QList<int> Program::shownBoard() const
 {
     const QRect board = boardRect();
-    return readBoard(grab(board), QPoint(0, 0), board.width());
+    return readBoard(grab(board), QPoint(0, 0), 240, board.width() / 240.0);
+}
+
+bool Program::shownSquareCorners(int column, int row) const
+{
+    const QRect board = boardRect();
+    return squareCorners(grab(board), QPoint(0, 0), 240, column, row, board.width() / 240.0);
 }
 
 void Program::key(const QStringList& keys)
@@ -353,8 +366,8 @@ void Program::pointAt(QPoint p)
     display::pointAt(p);
 }
 
-// The window never moves nor changes its layout: the board and the soft
-// keys are looked up once.
+// The window keeps its layout unless the test resizes it: the board and the
+// soft keys are looked up once, and again after a resize.
 void Program::tapBoard(QPoint boardPos)
 {
     tapBoard(QList<QPoint> { boardPos });
@@ -389,6 +402,22 @@ void Program::rightSoftKey()
     if (softKeyRects.size() != 3)
         softKeyRects = softKeys();
     click(softKeyRects.value(2));
+}
+
+QRect Program::windowRect() const
+{
+    for (const display::Window& w : display::windowsOf(pid())) {
+        if (w.id == mainWindowId)
+            return w.rect;
+    }
+    return QRect();
+}
+
+bool Program::resizeWindow(const QSize& size)
+{
+    boardOnScreen = QRect();
+    softKeyRects.clear();
+    return display::resize(mainWindowId, size);
 }
 
 QList<QRect> Program::visibleWindows() const

@@ -76,8 +76,12 @@ public:
     QImage grab(const QRect& area = QRect()) const;
     // The 16 cells as shown on the screen now.
     QList<int> shownBoard() const;
+    // Whether the cell's tile is shown with square corners (false: rounded).
+    bool shownSquareCorners(int column, int row) const;
     // The main window's icon, as a window manager reads it.
     QList<QImage> windowIcon() const;
+    // The main window's place on the screen; null when it is not there.
+    QRect windowRect() const;
 
     // --- What the player does ------------------------------------------
     // Keys (X key names, e.g. "Right", "Next") to the main window.
@@ -91,6 +95,10 @@ public:
     void tapBoard(QPoint boardPos);
     // Several taps, in this order, as fast as the X server takes them.
     void tapBoard(const QList<QPoint>& boardPositions);
+    // Gives the main window another size, as a window manager does for a
+    // user who drags its edge (false where the display cannot); the board
+    // and the soft keys are looked up anew afterwards.
+    bool resizeWindow(const QSize& size);
     void leftSoftKey();
     void midSoftKey();
     void rightSoftKey();

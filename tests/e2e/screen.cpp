@@ -76,32 +76,49 @@ int tileValueOfColor(QRgb rgb)
     return -1;
 }
 
-QList<int> readBoard(const QImage& image, QPoint origin, int boardWidth)
+namespace {
+
+// A strip near the tile's top edge, above any number and clear of the
+// rounded corners: the tile's own colour.
+QRect stripOf(const QRect& tile, qreal scale)
+{
+    return QRect(tile.left() + qRound(16 * scale), tile.top() + qRound(2 * scale),
+        qRound(16 * scale), qRound(3 * scale));
+}
+
+} // namespace
+
+QList<int> readBoard(const QImage& image, QPoint origin, int boardWidth, qreal scale)
 {
     QList<int> cells;
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            const QRect tile = tileRect(QRect(origin, QSize(boardWidth, 1)), column, row);
-            // A strip near the top edge, above any number and clear of the
-            // rounded corners: the tile's own colour.
-            const QRect strip(tile.left() + 16, tile.top() + 2, 16, 3);
-            cells.append(tileValueOfColor(majority(image, strip)));
+            const QRect tile = tileRect(origin, boardWidth, scale, column, row);
+            cells.append(tileValueOfColor(majority(image, stripOf(tile, scale))));
         }
     }
     return cells;
 }
 
-bool squareCorners(const QImage& image, QPoint origin, int boardWidth, int column, int row)
+bool squareCorners(
+    const QImage& image, QPoint origin, int boardWidth, int column, int row, qreal scale)
 {
-    const QRect tile = tileRect(QRect(origin, QSize(boardWidth, 1)), column, row);
-    const QRgb inside = majority(image, QRect(tile.left() + 16, tile.top() + 2, 16, 3));
+    const QRect tile = tileRect(origin, boardWidth, scale, column, row);
+    const QRgb inside = majority(image, stripOf(tile, scale));
     return (image.pixel(tile.topLeft() + QPoint(1, 1)) & 0xFFFFFF) == inside;
 }
 
 QRect tileRect(const QRect& board, int column, int row)
 {
-    return QRect(
-        board.left() + column * 53 + 10 + board.width() / 32, board.top() + row * 53 + 4, 48, 48);
+    return tileRect(board.topLeft(), board.width(), 1, column, row);
+}
+
+// Corners on the nearest whole pixel.
+QRect tileRect(QPoint board, int boardWidth, qreal scale, int column, int row)
+{
+    const QPoint corner(
+        qRound((column * 53 + 10 + boardWidth / 32) * scale), qRound((row * 53 + 4) * scale));
+    return QRect(board + corner, QSize(qRound(48 * scale), qRound(48 * scale)));
 }
 
 std::optional<MenuPicture> readMenuPicture(const QImage& image, const QList<int>& groups)

@@ -22,13 +22,16 @@ constexpr QRgb boardBackground = 0xBBADA0;
 int tileValueOfColor(QRgb rgb);
 
 // The 16 cells as drawn in an image of the board view at origin; a cell whose
-// colour is no tile's reads -1.
-QList<int> readBoard(const QImage& image, QPoint origin, int boardWidth);
+// colour is no tile's reads -1. The board view is boardWidth of the phone's
+// pixels wide, shown at scale (each phone pixel that many on the screen).
+QList<int> readBoard(const QImage& image, QPoint origin, int boardWidth, qreal scale = 1);
 // Whether cell (column, row) has square corners (false: rounded).
-bool squareCorners(const QImage& image, QPoint origin, int boardWidth, int column, int row);
+bool squareCorners(
+    const QImage& image, QPoint origin, int boardWidth, int column, int row, qreal scale = 1);
 // The screen rectangle of the tile at (column, row) of a board view at
-// boardOnScreen.
+// boardOnScreen, whose width is boardWidth phone pixels at that scale.
 QRect tileRect(const QRect& boardOnScreen, int column, int row);
+QRect tileRect(QPoint boardOnScreen, int boardWidth, qreal scale, int column, int row);
 
 // The colour most of the pixels of the area have.
 QRgb majority(const QImage& image, const QRect& area);

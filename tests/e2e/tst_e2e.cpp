@@ -199,6 +199,7 @@ private slots:
     void softKeysAreNamed();
     void screenReaderReadsTheBoard();
     void playsWithoutAnAudioDevice();
+    void resizedWindowScalesTheScreen();
 };
 
 void TestEndToEnd::startsWithANewGame()
@@ -209,7 +210,7 @@ void TestEndToEnd::startsWithANewGame()
     for (int v : cells)
         QVERIFY(v == 0 || v == 2 || v == 4);
     // Rounded tiles at start, empty cells included.
-    QVERIFY(!e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0));
+    QVERIFY(!program.shownSquareCorners(0, 0));
 
     const QList<QRect> keys = program.softKeys();
     QCOMPARE(keys.size(), 3);
@@ -369,8 +370,7 @@ void TestEndToEnd::menuByKeyboard()
     program.keyToFocus(Program::downsTo(Program::Tiles) << "Right"
                                                         << "Down"
                                                         << "Return");
-    QVERIFY(Program::waitFor(
-        [&] { return e2e::squareCorners(program.grab(program.boardRect()), {}, 240, 0, 0); }));
+    QVERIFY(Program::waitFor([&] { return program.shownSquareCorners(0, 0); }));
 
     // "Reset Game".
     QVERIFY2(program.chooseByKeyboard(Program::ResetGame), "no main menu");
@@ -506,11 +506,15 @@ void TestEndToEnd::screenshotIsAPngOfTheBoard()
 
     QImage png;
     QVERIFY(png.load(program.directory() + "/" + pngs[0], "PNG"));
-    // A picture of the board view's parent, the board at its place in it.
+    // A picture of the board view's parent, the phone's 240 x 320 screen
+    // however large the window shows it (all of the parent at 240 x 320),
+    // the board at its place in it.
     const QRect parent = boardParentRect();
     const QRect board = program.boardRect();
-    QCOMPARE(png.size(), parent.size());
-    QCOMPARE(e2e::readBoard(png, board.topLeft() - parent.topLeft(), board.width()), shown);
+    QCOMPARE(png.size(), QSize(240, 320));
+    if (parent.size() == png.size())
+        QCOMPARE(board.topLeft() - parent.topLeft(), QPoint(0, 28));
+    QCOMPARE(e2e::readBoard(png, QPoint(0, 28), 240), shown);
     // And the screenshot leaves the game alone.
     QCOMPARE(program.shownBoard(), shown);
 }
@@ -854,8 +858,10 @@ void TestEndToEnd::screenReaderReadsTheBoard()
     program.sync();
 
     // A known turn: the change reaches the bus as the board's description
-    // changing, and the description then reads the new board.
-    QVERIFY2(loadGame(game("2 2 . . / . . . . / . . . . / . . . .")), qPrintable(failure));
+    // changing, and the description then reads the new board. The loaded
+    // board has three tiles, so that it can never be the one the game
+    // started with, whose load would change nothing and say nothing.
+    QVERIFY2(loadGame(game("2 2 2 . / . . . . / . . . . / . . . .")), qPrintable(failure));
     QVERIFY(Program::waitFor([&] { return boardEvents() > 0; }));
     watch.clear();
     program.key({ "Right" });
@@ -923,6 +929,87 @@ void TestEndToEnd::playsWithoutAnAudioDevice()
     QCOMPARE(code, 0);
     // Silent on the console too.
     QCOMPARE(program.errors(), QByteArray());
+}
+
+// The window, made larger by the window manager as by a user who drags its
+// edge, shows the phone's screen larger at the scale that fits, 1.5 for
+// 480 x 480, centred in a margin of the frame's colour: the board sharp at its
+// places times the scale, the menu that much larger, taps acting where they
+// land, and screenshots still the phone's 240 x 320. Made the phone's size
+// again, it is the phone's screen again.
+void TestEndToEnd::resizedWindowScalesTheScreen()
+{
+    const QRect phone = program.windowRect();
+    QCOMPARE(phone.size(), QSize(240, 320));
+    const std::optional<Program::Menu> phoneMenu = program.openMainMenu();
+    QVERIFY(phoneMenu);
+    program.keyToFocus({ "Escape" });
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+
+    QVERIFY(program.resizeWindow(QSize(480, 480)));
+    QVERIFY(Program::waitFor([&] { return program.boardRect().size() == QSize(360, 387); }));
+    const QRect window = program.windowRect();
+    QCOMPARE(window.size(), QSize(480, 480));
+    QCOMPARE(program.boardRect().topLeft(), window.topLeft() + QPoint(60, 42));
+    const QList<QRect> keys = program.softKeys();
+    QCOMPARE(keys.size(), 3);
+    QCOMPARE(keys[0], QRect(window.topLeft() + QPoint(63, 432), QSize(84, 45)));
+    QCOMPARE(keys[1].size(), QSize(180, 45));
+
+    const QImage shown = program.grab(window);
+    const QRgb frame = 0x1f2935;
+    for (const QPoint p : { QPoint(0, 0), QPoint(59, 240), QPoint(420, 240), QPoint(479, 479) })
+        QCOMPARE(shown.pixel(p) & 0xFFFFFF, frame);
+    QVERIFY((shown.pixel(60, 10) & 0xFFFFFF) != frame);
+    QVERIFY((shown.pixel(419, 470) & 0xFFFFFF) != frame);
+
+    const QString start = ". . . . / . 8 . . / . . . 16 / 2 . . .";
+    QVERIFY2(loadGame(game(start)), qPrintable(failure));
+    QCOMPARE(program.shownBoard(), cellsOf(start));
+    // Sharp: across a tile, between its corners and its number, the board
+    // background and then exactly 72 pixels of the tile's colour, nothing
+    // blended between them.
+    const QRect board = program.boardRect();
+    const QImage drawn = program.grab(board);
+    const QRect eight = e2e::tileRect(QPoint(0, 0), 240, 1.5, 1, 1);
+    QCOMPARE(eight.size(), QSize(72, 72));
+    const int y = eight.top() + 15; // below the rounded corners, above the 8
+    QCOMPARE(drawn.pixel(eight.left() - 1, y) & 0xFFFFFF, e2e::boardBackground);
+    for (int x = eight.left(); x <= eight.right(); ++x)
+        QCOMPARE(drawn.pixel(x, y) & 0xFFFFFF, 0xF2B179u);
+    QCOMPARE(drawn.pixel(eight.right() + 1, y) & 0xFFFFFF, e2e::boardBackground);
+
+    const std::optional<Program::Menu> menu = program.openMainMenu();
+    QVERIFY(menu);
+    const QSize expected = phoneMenu->window.size() * 1.5;
+    QVERIFY2(qAbs(menu->window.width() - expected.width()) <= expected.width() / 10
+            && qAbs(menu->window.height() - expected.height()) <= expected.height() / 10,
+        qPrintable(QStringLiteral("%1 x %2").arg(menu->window.width()).arg(menu->window.height())));
+    QCOMPARE(menu->window.left(), window.left() + 60);
+    program.keyToFocus({ "Escape" });
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+
+    // The top middle of the phone's board, (120, 10), is (180, 15) here: up.
+    program.tapBoard(QPoint(180, 15));
+    QVERIFY(waitForBoard([&](const QList<int>& b) {
+        return oneTileAdded(b, cellsOf(". 8 . 16 / . . . . / . . . . / 2 . . ."))
+            || oneTileAdded(b, cellsOf("2 8 . 16 / . . . . / . . . . / . . . ."));
+    }));
+
+    const QList<int> before = program.shownBoard();
+    QVERIFY2(program.choose(Program::Screenshot), "no main menu");
+    QVERIFY(program.closeMessageBox().text.startsWith("Saved!"));
+    const QStringList pngs = program.files("*.png");
+    QCOMPARE(pngs.size(), 1);
+    QImage png;
+    QVERIFY(png.load(program.directory() + "/" + pngs[0], "PNG"));
+    QCOMPARE(png.size(), QSize(240, 320));
+    QCOMPARE(e2e::readBoard(png, QPoint(0, 28), 240), before);
+
+    QVERIFY(program.resizeWindow(QSize(240, 320)));
+    QVERIFY(Program::waitFor([&] { return program.boardRect().size() == QSize(240, 258); }));
+    QCOMPARE(program.boardRect().topLeft(), program.windowRect().topLeft() + QPoint(0, 28));
+    QCOMPARE(program.shownBoard(), before);
 }
 
 MORVANE_E2E_MAIN(TestEndToEnd)

@@ -49,20 +49,42 @@ private slots:
         QCOMPARE(program.output(), QByteArray());
     }
 
-    void windowOnTheOutput();
+    void gameSpansTheOutputsWidth();
     void menuAndBoxesAboveTheWindow_data();
     void menuAndBoxesAboveTheWindow();
     void sessionEndsCleanly();
     void withoutQtsWaylandPlugin();
 };
 
-void TestWayland::windowOnTheOutput()
+// sway gives the one window the whole output, as a phone's compositor does:
+// the game's screen spans the output's width at the scale that fits (1.5 on
+// 720 x 1440 at scale 2, 360 logical pixels wide; 1 at scale 3, 240 wide),
+// centred in the height in a margin of the frame's colour, the board drawn
+// where the accessibility tree says it is.
+void TestWayland::gameSpansTheOutputsWidth()
 {
     const QRect output = e2e::display::screenRect();
-    const QRect window = mainWindow();
-    QVERIFY2(output.contains(window), qPrintable(rectText(window) + " on " + rectText(output)));
-    QCOMPARE(window.size(), QSize(240, 320));
-    // The board, drawn where the accessibility tree says it is.
+    QVERIFY(Program::waitFor([&] { return mainWindow() == output; }));
+    const qreal scale = qMin(output.width() / 240.0, output.height() / 320.0);
+    const int screenHeight = qRound(320 * scale);
+    const int screenTop = output.top() + (output.height() - screenHeight) / 2;
+    const QRect board = program.boardRect();
+    QCOMPARE(board,
+        QRect(output.left(), screenTop + qRound(28 * scale), output.width(),
+            qRound(286 * scale) - qRound(28 * scale)));
+
+    const QImage shown = program.grab(output);
+    const QRgb frame = 0x1f2935;
+    const int titleRow = screenTop - output.top() + qRound(14 * scale);
+    const int keysRow = screenTop - output.top() + qRound(303 * scale);
+    for (const int x : { 0, output.width() - 1 }) {
+        QVERIFY((shown.pixel(x, titleRow) & 0xFFFFFF) != frame);
+        QVERIFY((shown.pixel(x, keysRow) & 0xFFFFFF) != frame);
+        QCOMPARE(
+            shown.pixel(x, board.center().y() - output.top()) & 0xFFFFFF, e2e::boardBackground);
+        if (screenTop > output.top())
+            QCOMPARE(shown.pixel(x, 0) & 0xFFFFFF, frame);
+    }
     const QList<int> cells = program.shownBoard();
     QCOMPARE(std::count_if(cells.begin(), cells.end(), [](int v) { return v == 2 || v == 4; }), 2);
     QCOMPARE(std::count(cells.begin(), cells.end(), 0), 14);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The popup menu over QMenu: items by id, the slots they call, check marks
-// that only the program moves, and submenus.
+// that only the program moves, submenus, and the look at the scale of the
+// screen they belong to.
 #include "qpopupmenu.h"
+#include "zmainwidget.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -37,6 +39,8 @@ private slots:
     void unknownIds();
     void submenu();
     void firstOpeningLikeLaterOnes();
+    void menuScalesWithItsWindow_data();
+    void menuScalesWithItsWindow();
 };
 
 void TestQPopupMenu::itemsInOrderWithIds()
@@ -215,6 +219,64 @@ void TestQPopupMenu::firstOpeningLikeLaterOnes()
     QCOMPARE(first.subBackground, background);
     QCOMPARE(first.menu, second.menu);
     QCOMPARE(first.sub, second.sub);
+}
+
+void TestQPopupMenu::menuScalesWithItsWindow_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("3") << 3.0;
+}
+
+// A menu of a main window that shows the phone's screen at a scale opens
+// that much larger, in its look; once the window is the phone's size again,
+// exactly as large as at first.
+void TestQPopupMenu::menuScalesWithItsWindow()
+{
+    QFETCH(qreal, scale);
+    ZMainWidget window(false, nullptr, nullptr, Qt::WindowFlags());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* menu = new QPopupMenu(&window);
+    Receiver r;
+    menu->insertItem("Take Screenshot", &r, SLOT(onFirst()), 0, 0);
+    menu->insertSeparator();
+    menu->insertItem("Touch Sounds", &r, SLOT(onSecond()), 0, 4);
+    menu->setItemChecked(4, true);
+
+    const auto opened = [&] {
+        menu->popup(window.mapToGlobal(QPoint(0, 0)));
+        QSize size;
+        QColor inside;
+        if (QTest::qWaitForWindowExposed(menu)) {
+            size = menu->size();
+            inside = menu->grab().toImage().pixelColor(size.width() / 2, qRound(2 * scale));
+        }
+        menu->close();
+        if (!QTest::qWaitFor([&] { return !menu->isVisible(); }))
+            size = QSize();
+        return std::make_pair(size, inside);
+    };
+    const auto atOne = opened();
+    window.resize(qRound(240 * scale), qRound(320 * scale));
+    QTRY_COMPARE(window.scale(), scale);
+    const auto atScale = opened();
+    // Type at whole pixel sizes: within a tenth of the scaled size.
+    QVERIFY2(qAbs(atScale.first.width() - atOne.first.width() * scale)
+                <= 0.1 * atOne.first.width() * scale
+            && qAbs(atScale.first.height() - atOne.first.height() * scale)
+                <= 0.1 * atOne.first.height() * scale,
+        qPrintable(QStringLiteral("%1 x %2, %3 x %4 at scale 1")
+                       .arg(atScale.first.width())
+                       .arg(atScale.first.height())
+                       .arg(atOne.first.width())
+                       .arg(atOne.first.height())));
+    QCOMPARE(atScale.second, QColor(0xf4, 0xf1, 0xec));
+
+    window.resize(240, 320);
+    QTRY_COMPARE(window.scale(), 1.0);
+    QCOMPARE(opened().first, atOne.first);
 }
 
 QTEST_MAIN(TestQPopupMenu)

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The soft-key bar and its buttons: the middle text and the outer icons, no
-// keyboard focus ever, clicks, and the popup that opens above the bar.
+// keyboard focus ever, clicks, the popup that opens above the bar, and all of
+// it larger on a screen shown larger.
 #include "keytaker.h"
 #include "pixels.h"
 #include "qpopupmenu.h"
 #include "resiconreader.h"
 #include "utilcst.h"
+#include "zmainwidget.h"
 #include "zpushbutton.h"
 
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,9 +23,14 @@ QImage iconImage(const QPushButton* b)
     return b->icon().pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage readerImage(const char* name)
+QImage readerImage(const char* name, qreal ratio = 1)
 {
-    return RES_ICON_Reader().getIcon(name, true).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage image = RES_ICON_Reader()
+                       .getIcon(name, true, ratio)
+                       .toImage()
+                       .convertToFormat(QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1);
+    return image;
 }
 
 // A 240 x 320 screen with a focused key taker above the bar.
@@ -57,6 +65,8 @@ private slots:
     void popupOpensAboveTheBar();
     void buttonWithoutPopup();
     void keysShowOnlyTheirLabelTillHeld();
+    void keysScaleWithTheScreen_data();
+    void keysScaleWithTheScreen();
 };
 
 void TestSoftKeys::threeButtons()
@@ -184,6 +194,64 @@ void TestSoftKeys::keysShowOnlyTheirLabelTillHeld()
     const qsizetype light = testing::pixelsOf(up, qRgb(0xf2, 0xf2, 0xf2), key).size();
     QVERIFY2(light > 40, qPrintable(QString::number(light)));
     QVERIFY(mid->font().bold());
+}
+
+void TestSoftKeys::keysScaleWithTheScreen_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QSize>("bar");
+    QTest::addColumn<QRect>("left");
+    QTest::addColumn<QRect>("mid");
+    QTest::addColumn<QRect>("right");
+    QTest::addColumn<QSize>("icon");
+    // On the phone: keys 2 pixels in from the bar's edges, the outer two 56
+    // wide, the middle one between them 4 pixels off each; icons of 22.
+    QTest::newRow("1.5") << 1.5 << QSize(360, 51) << QRect(3, 3, 84, 45) << QRect(90, 3, 180, 45)
+                         << QRect(273, 3, 84, 45) << QSize(33, 33);
+    QTest::newRow("2") << 2.0 << QSize(480, 68) << QRect(4, 4, 112, 60) << QRect(120, 4, 240, 60)
+                       << QRect(364, 4, 112, 60) << QSize(44, 44);
+    QTest::newRow("3") << 3.0 << QSize(720, 102) << QRect(6, 6, 168, 90) << QRect(180, 6, 360, 90)
+                       << QRect(546, 6, 168, 90) << QSize(66, 66);
+}
+
+// On a screen shown at a scale, the bar and its keys take the phone's places
+// times the scale, the label's type grows alike, and the icons are drawn
+// anew with as many pixels as they are shown with.
+void TestSoftKeys::keysScaleWithTheScreen()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QSize, bar);
+    QFETCH(QRect, left);
+    QFETCH(QRect, mid);
+    QFETCH(QRect, right);
+    QFETCH(QSize, icon);
+
+    ZMainWidget window(false, nullptr, nullptr, Qt::WindowFlags());
+    auto* keys = new UTIL_CST(&window, "Reset", "CST_Menu", "CST_Exit");
+    window.setCSTWidget(keys);
+    window.resize(qRound(240 * scale), qRound(320 * scale));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(keys->size(), bar);
+    QCOMPARE(keys->getLeftBtn()->geometry(), left);
+    QCOMPARE(keys->getMidBtn()->geometry(), mid);
+    QCOMPARE(keys->getRightBtn()->geometry(), right);
+    QCOMPARE(keys->getLeftBtn()->iconSize(), icon);
+    QCOMPARE(iconImage(keys->getLeftBtn()), readerImage("CST_Menu", scale));
+    QCOMPARE(iconImage(keys->getRightBtn()), readerImage("CST_Exit", scale));
+    QCOMPARE(iconImage(keys->getLeftBtn()).size(), icon);
+    const QFont phoneFont = UTIL_CST(nullptr, "Reset", "CST_Menu", "CST_Exit").getMidBtn()->font();
+    QCOMPARE(keys->getMidBtn()->font().pointSizeF(), phoneFont.pointSizeF() * scale);
+    QVERIFY(qAbs(QFontInfo(keys->getMidBtn()->font()).pixelSize()
+                - QFontInfo(phoneFont).pixelSize() * scale)
+        <= 1);
+
+    // Back at the phone's size, the phone's bar again.
+    window.resize(240, 320);
+    QTRY_COMPARE(keys->size(), QSize(240, UTIL_CST::barHeight));
+    QCOMPARE(keys->getLeftBtn()->geometry(), QRect(2, 2, 56, 30));
+    QCOMPARE(iconImage(keys->getLeftBtn()), readerImage("CST_Menu"));
 }
 
 QTEST_MAIN(TestSoftKeys)

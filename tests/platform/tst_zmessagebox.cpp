@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The framework's message box: its buttons, text and icon, and the keys and
-// taps that close it while it runs modally.
+// taps that close it while it runs modally, and its size on a screen shown
+// larger.
+#include "zmainwidget.h"
 #include "zmessagebox.h"
 
 #include <QApplication>
@@ -67,6 +69,8 @@ private slots:
     void otherKeysLeaveItOpen();
     void tapOnTheButton();
     void defaultButtonOfSeveral();
+    void boxScalesWithItsWindow_data();
+    void boxScalesWithItsWindow();
 };
 
 void TestZMessageBox::oneButtonBox()
@@ -178,6 +182,65 @@ void TestZMessageBox::defaultButtonOfSeveral()
     result = runModal(
         box, [&](QWidget*) { QTest::mouseClick(buttonsOf(box).value(2), Qt::LeftButton); });
     QCOMPARE(result, 2);
+}
+
+void TestZMessageBox::boxScalesWithItsWindow_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("3") << 3.0;
+}
+
+// A box that reports to a main window showing the phone's screen at a scale
+// is that much larger, its icon too, and as tall as the text then needs,
+// about that much taller: the same box, larger. It keeps the icon it was
+// given.
+void TestZMessageBox::boxScalesWithItsWindow()
+{
+    QFETCH(qreal, scale);
+    const QString text = "<h3>Game Saved!</h3><br>State on:\nThu Nov 20 01:00:00 2025";
+    QPixmap icon(48, 48);
+    icon.fill(Qt::darkGreen);
+    // The box's size and the width its icon is shown at; its icon as given.
+    const auto shownBox = [&](ZMainWidget* window, int* iconWidth, QImage* kept) {
+        auto* box = new ZMessageBox(window, QPixmap(), text, "OK", QString(), QString(), 1);
+        box->setIconPixmap(icon);
+        box->show();
+        if (!QTest::qWaitForWindowExposed(box))
+            return QSize();
+        for (QLabel* l : box->findChildren<QLabel*>()) {
+            if (!l->pixmap().isNull())
+                *iconWidth = l->pixmap().deviceIndependentSize().toSize().width();
+        }
+        const QSize size = box->size();
+        *kept = box->iconPixmap().toImage();
+        delete box;
+        return size;
+    };
+
+    ZMainWidget phone(false, nullptr, nullptr, Qt::WindowFlags());
+    phone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&phone));
+    int phoneIcon = 0;
+    QImage kept;
+    const QSize atOne = shownBox(&phone, &phoneIcon, &kept);
+    QCOMPARE(atOne.width(), 224);
+    QCOMPARE(phoneIcon, 48);
+
+    ZMainWidget larger(false, nullptr, nullptr, Qt::WindowFlags());
+    larger.resize(qRound(240 * scale), qRound(320 * scale));
+    larger.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&larger));
+    int largerIcon = 0;
+    const QSize atScale = shownBox(&larger, &largerIcon, &kept);
+    QCOMPARE(kept, icon.toImage());
+    QCOMPARE(atScale.width(), qRound(224 * scale));
+    QCOMPARE(largerIcon, qRound(48 * scale));
+    // Type is set at whole pixel sizes: the lines grow by about the scale.
+    QVERIFY2(qAbs(atScale.height() - atOne.height() * scale) <= 0.1 * atOne.height() * scale,
+        qPrintable(
+            QStringLiteral("%1 high, %2 at scale 1").arg(atScale.height()).arg(atOne.height())));
 }
 
 QTEST_MAIN(TestZMessageBox)

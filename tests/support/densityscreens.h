@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Two screens of device pixel ratio 1 and 2 on the offscreen platform, as
+// Three screens of device pixel ratio 1, 2 and 3 on the offscreen platform, as
 // screens.json beside this file lays them out (given to the platform as
 // QT_QPA_PLATFORM=offscreen:configfile=.../screens.json), for the board view
 // tests. The platform's ratio reaches the widgets and their grabs; the

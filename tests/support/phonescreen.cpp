@@ -26,6 +26,14 @@ PhoneScreen::PhoneScreen()
     view->setGeometry(0, 20, 240, 240);
 }
 
+MainScreen::MainScreen(const QSize& window)
+    : ZMainWidget(false, nullptr, nullptr, Qt::WindowFlags())
+    , view(new Widget(this))
+{
+    setContentWidget(view);
+    resize(window);
+}
+
 namespace {
 
 // argv[0] must name the program in dir before the application reads it.

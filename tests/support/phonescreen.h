@@ -6,8 +6,10 @@
 #define MORVANE_TESTS_SUPPORT_PHONESCREEN_H
 
 #include "childprocess.h"
+#include "zmainwidget.h"
 
 #include <QApplication>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -24,6 +26,17 @@ class PhoneScreen : public QWidget
 {
 public:
     PhoneScreen();
+
+    Widget* view;
+};
+
+// The main window's screen with the board view as its content, in a window
+// of the given size, which shows the phone's screen at the scale that fits.
+// Not shown yet.
+class MainScreen : public ZMainWidget
+{
+public:
+    explicit MainScreen(const QSize& window);
 
     Widget* view;
 };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The board at every screen density: cells copied from prepared tiles show
 // exactly what drawing them afresh shows, a dense screen gets a sharp board on
-// the same logical grid, a move to another screen and a switch of the tile
-// shape take effect at the next paint, and screenshots keep the logical size.
-// Runs on an offscreen platform with two screens, of device pixel ratio 1 and
-// 2 (screens.json), so that one program sees both.
+// the same logical grid, so does a main window that shows the phone's screen
+// larger, a move to another screen and a switch of the tile shape take effect
+// at the next paint, and screenshots keep the phone's size.
+// Runs on an offscreen platform with three screens, of device pixel ratio 1,
+// 2 and 3 (screens.json), so that one program sees them all.
 #include "boardtext.h"
 #include "boxcloser.h"
 #include "densityscreens.h"
@@ -30,6 +31,7 @@ using testing::BoxReport;
 using testing::closingBoxes;
 using testing::GameState;
 using testing::inkBox;
+using testing::MainScreen;
 using testing::pixelAt;
 using testing::setAppDirectory;
 using testing::setBoard;
@@ -48,6 +50,18 @@ const int cellY[4] = { 4, 57, 110, 163 };
 QImage rgb(const QImage& image)
 {
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Takes a screenshot with the board view's command, closing its one box, and
+// reads the one PNG it left in the directory; a null image when there was
+// not exactly one box and one file.
+QImage screenshotOf(Widget* board, const QTemporaryDir& dir)
+{
+    const BoxReport seen = closingBoxes([board] { board->screenShot(); });
+    const QStringList shots = QDir(dir.path()).entryList({ QStringLiteral("*.png") });
+    if (seen.boxes != 1 || shots.size() != 1)
+        return QImage();
+    return rgb(QImage(dir.filePath(shots[0]), "PNG"));
 }
 
 // Empty when the two pictures are the same pixel for pixel; else what differs.
@@ -125,11 +139,16 @@ private slots:
     void shapeSwitchAfterPreparing();
     void screenshotKeepsTheLogicalSize_data();
     void screenshotKeepsTheLogicalSize();
+    void scaledScreenDrawsAtItsDensity_data();
+    void scaledScreenDrawsAtItsDensity();
+    void screenshotOfAScaledScreenIsThePhones_data();
+    void screenshotOfAScaledScreenIsThePhones();
 
 private:
     bool showAt(QWidget* widget, qreal ratio);
     QImage shot() { return rgb(view->grab().toImage()); }
     QImage drawnAfresh();
+    static QImage drawnAt(Widget* board, qreal density);
 
     std::unique_ptr<Widget> view;
 };
@@ -181,6 +200,22 @@ QImage TestTiles::drawnAfresh()
     return image;
 }
 
+// The board of a view as drawTile draws each cell, on the board background,
+// in a picture of as many device pixels per phone pixel as the density.
+QImage TestTiles::drawnAt(Widget* board, qreal density)
+{
+    QImage image(board->size() * board->devicePixelRatio(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.scale(density, density);
+    painter.fillRect(QRect(0, 0, 240, 258), QColor(background));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            board->drawTile(&painter, ::board[row * 4 + column], column, row);
+    painter.end();
+    return image;
+}
+
 void TestTiles::preparedTilesPaintWhatDrawingPaints_data()
 {
     QTest::addColumn<QString>("cells");
@@ -191,7 +226,7 @@ void TestTiles::preparedTilesPaintWhatDrawingPaints_data()
     for (int e = 1; e <= 11; ++e)
         values << QString::number(1 << e);
     values << QStringLiteral("4096");
-    for (const qreal ratio : { 1.0, 2.0 }) {
+    for (const qreal ratio : { 1.0, 2.0, 3.0 }) {
         for (const bool rounded : { true, false }) {
             const char* shape = rounded ? "rounded" : "rectangle";
             for (const QString& value : values) {
@@ -234,7 +269,7 @@ void TestTiles::paintAfterAChange_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("widthAfter");
 
-    for (const qreal ratio : { 1.0, 2.0 }) {
+    for (const qreal ratio : { 1.0, 2.0, 3.0 }) {
         QTest::addRow("a move, ratio %g", ratio)
             << ratio << "2 2 4 . / 8 . . . / . 16 . . / . . . 2" << 0 << 240
             << "4 4 . . / 8 . . . / 16 . . . / 2 . 2 ." << 240;
@@ -407,17 +442,104 @@ void TestTiles::screenshotKeepsTheLogicalSize()
     QVERIFY(showAt(&screen, ratio));
     QCOMPARE(screen.grab().size(), QSize(240, 320) * ratio);
 
-    const BoxReport seen = closingBoxes([board] { board->screenShot(); });
-    QCOMPARE(seen.boxes, 1);
-    const QStringList shots = QDir(dir.path()).entryList({ QStringLiteral("*.png") });
-    QCOMPARE(shots.size(), 1);
-    const QImage picture = rgb(QImage(dir.filePath(shots[0]), "PNG"));
+    const QImage picture = screenshotOf(board, dir);
     QCOMPARE(picture.size(), QSize(240, 320));
     QCOMPARE(pixelAt(picture, 2, 2), QColor(0x10, 0x20, 0x30).rgb());
     QCOMPARE(pixelAt(picture, 2, 22), background);
     QCOMPARE(pixelAt(picture, cellX[0] + 2, 20 + cellY[0] + 2), tileColor(2));
     QCOMPARE(pixelAt(picture, cellX[3] + 45, 20 + cellY[3] + 45), tileColor(16));
     QCOMPARE(pixelAt(picture, cellX[1] + 24, 20 + cellY[1] + 24), tileColor(0));
+}
+
+void TestTiles::scaledScreenDrawsAtItsDensity_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("rounded");
+    for (const qreal scale : { 1.0, 1.25, 1.5, 2.0, 3.0 }) {
+        for (const bool rounded : { true, false })
+            QTest::addRow("scale %g, ratio 1, %s", scale, rounded ? "rounded" : "rectangle")
+                << scale << 1.0 << rounded;
+    }
+    QTest::addRow("scale 1.5, ratio 2, rounded") << 1.5 << 2.0 << true;
+    QTest::addRow("scale 2, ratio 2, rounded") << 2.0 << 2.0 << true;
+}
+
+// The board of a main window that shows the phone's screen at a scale is the
+// board as drawTile paints it at the density of scale times ratio, pixel for
+// pixel, on the first paint and on the next: sharp, not a smaller picture
+// blown up. Each cell is at its place on the phone times the density,
+// rounded to a whole device pixel, 48 times the density wide and high.
+void TestTiles::scaledScreenDrawsAtItsDensity()
+{
+    QFETCH(qreal, scale);
+    QFETCH(qreal, ratio);
+    QFETCH(bool, rounded);
+
+    MainScreen window(QSize(qRound(240 * scale), qRound(320 * scale)));
+    Widget* board = window.view;
+    board->rounded = rounded;
+    QVERIFY(showAt(&window, ratio));
+    QCOMPARE(window.scale(), scale);
+    const qreal density = scale * ratio;
+
+    const QImage first = rgb(board->grab().toImage());
+    const QImage second = rgb(board->grab().toImage());
+    QCOMPARE(first.size(), board->size() * ratio);
+    const QImage expected = drawnAt(board, density);
+    QVERIFY2(difference(first, expected).isEmpty(), qPrintable(difference(first, expected)));
+    QVERIFY2(difference(second, expected).isEmpty(), qPrintable(difference(second, expected)));
+
+    const int side = qCeil(48 * density);
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const QPoint corner(qRound(cellX[column] * density), qRound(cellY[row] * density));
+            const QRect around(corner - QPoint(3, 3), QSize(side + 6, side + 6));
+            const QRect cell = inkBox(first, background, around);
+            QVERIFY2(
+                qAbs(cell.width() - 48 * density) < 1 && qAbs(cell.height() - 48 * density) < 1,
+                qPrintable(QStringLiteral("%1 x %2").arg(cell.width()).arg(cell.height())));
+            QCOMPARE(cell.topLeft(), corner);
+        }
+    }
+}
+
+void TestTiles::screenshotOfAScaledScreenIsThePhones_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1.5") << QSize(360, 480) << 1.0;
+    QTest::newRow("2, in a wider window") << QSize(580, 640) << 1.0;
+    QTest::newRow("3") << QSize(720, 960) << 1.0;
+    QTest::newRow("2, ratio 2") << QSize(480, 640) << 2.0;
+}
+
+// However large the window shows the phone's screen, the PNG is the phone's
+// 240 x 320 screen, without the margin around it, its colours in their
+// places.
+void TestTiles::screenshotOfAScaledScreenIsThePhones()
+{
+    QFETCH(QSize, window);
+    QFETCH(qreal, ratio);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    setAppDirectory(dir.path());
+    MainScreen screen(window);
+    screen.view->rounded = false;
+    setBoard("2 . . . / . . . . / . . . . / . . . 16");
+    QVERIFY(showAt(&screen, ratio));
+
+    const QImage picture = screenshotOf(screen.view, dir);
+    QCOMPARE(picture.size(), QSize(240, 320));
+    // The title bar's dark blue from the very first column: no margin.
+    const QColor titleBar(pixelAt(picture, 0, 14));
+    QVERIFY2(titleBar.blue() > titleBar.red() + 16 && titleBar.value() < 0x60,
+        qPrintable(titleBar.name()));
+    QCOMPARE(pixelAt(picture, 2, 28 + 2), background);
+    QCOMPARE(pixelAt(picture, cellX[0] + 2, 28 + cellY[0] + 2), tileColor(2));
+    QCOMPARE(pixelAt(picture, cellX[3] + 45, 28 + cellY[3] + 45), tileColor(16));
+    QCOMPARE(pixelAt(picture, cellX[1] + 24, 28 + cellY[1] + 24), tileColor(0));
 }
 
 MORVANE_COMMAND_TEST_MAIN(TestTiles)

@@ -6,6 +6,7 @@
 #include "game.h"
 #include "gamestate.h"
 #include "phonekeys.h"
+#include "phonescreen.h"
 #include "pixels.h"
 #include "scriptedrandom.h"
 #include "tilecolors.h"
@@ -142,6 +143,8 @@ private slots:
     void taps_data();
     void taps();
     void tapsUseTheSizeOfTheLastPaint();
+    void tapsOnAScaledScreen_data();
+    void tapsOnAScaledScreen();
     void tapBeforeTheFirstPaintDoesNothing();
     void touchTaps_data();
     void touchTaps();
@@ -728,6 +731,59 @@ void TestWidget::tapsUseTheSizeOfTheLastPaint()
     const GameState expected = afterKey(PhoneKey::Right);
     // At 400 x 400 this would be the centre; at 240 x 240 it is right.
     QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(230, 120));
+    QCOMPARE(GameState::now().text(), expected.text());
+}
+
+void TestWidget::tapsOnAScaledScreen_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QPoint>("tap"); // in the window's pixels, within the view
+    QTest::addColumn<int>("code"); // 0: no region
+
+    // The view is the phone's 240 x 258, in blocks of W = 60 by H = 64 phone
+    // pixels; a tap acts on the phone pixel drawn under it.
+    QTest::newRow("1.5: top middle") << 1.5 << QPoint(180, 15) << 4115;
+    QTest::newRow("1.5: x = 268, phone 178.7: up") << 1.5 << QPoint(268, 15) << 4115;
+    QTest::newRow("1.5: x = 269, phone 179.3: up") << 1.5 << QPoint(269, 15) << 4115;
+    QTest::newRow("1.5: x = 270, phone 180: corner") << 1.5 << QPoint(270, 15) << 0;
+    QTest::newRow("1.5: x = 89, phone 59.3: left") << 1.5 << QPoint(89, 193) << 4114;
+    QTest::newRow("1.5: x = 90, phone 60: centre") << 1.5 << QPoint(90, 193) << 0;
+    QTest::newRow("1.5: y = 95, phone 63.3: up") << 1.5 << QPoint(180, 95) << 4115;
+    QTest::newRow("1.5: y = 96, phone 64: centre") << 1.5 << QPoint(180, 96) << 0;
+    QTest::newRow("1.5: y = 287, phone 191.3: centre") << 1.5 << QPoint(180, 287) << 0;
+    QTest::newRow("1.5: y = 288, phone 192: down") << 1.5 << QPoint(180, 288) << 4117;
+    QTest::newRow("1.5: right middle") << 1.5 << QPoint(350, 193) << 4116;
+    QTest::newRow("1.25: x = 224, phone 179.2: up") << 1.25 << QPoint(224, 10) << 4115;
+    QTest::newRow("1.25: x = 225, phone 180: corner") << 1.25 << QPoint(225, 10) << 0;
+    QTest::newRow("2: x = 359, phone 179.5: up") << 2.0 << QPoint(359, 10) << 4115;
+    QTest::newRow("2: x = 360, phone 180: corner") << 2.0 << QPoint(360, 10) << 0;
+    QTest::newRow("2: last pixel, right band") << 2.0 << QPoint(479, 258) << 4116;
+    QTest::newRow("2: bottom middle") << 2.0 << QPoint(240, 500) << 4117;
+    QTest::newRow("3: x = 539, phone 179.7: up") << 3.0 << QPoint(539, 30) << 4115;
+    QTest::newRow("3: x = 540, phone 180: corner") << 3.0 << QPoint(540, 30) << 0;
+    QTest::newRow("3: x = 0, y = 192, phone 0, 64: left") << 3.0 << QPoint(0, 192) << 4114;
+    QTest::newRow("3: y = 191, phone 63.7: corner") << 3.0 << QPoint(0, 191) << 0;
+}
+
+// In a main window that shows the phone's screen larger, a tap acts on the
+// region of the phone's screen drawn under it.
+void TestWidget::tapsOnAScaledScreen()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QPoint, tap);
+    QFETCH(int, code);
+
+    testing::MainScreen window(QSize(qRound(240 * scale), qRound(320 * scale)));
+    Widget* board = window.view;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    board->grab(); // a paint records the size
+    QVERIFY(board->rect().contains(tap));
+
+    setBoard(mergingBoard);
+    const GameState before = GameState::now();
+    const GameState expected = code == 0 ? before : afterKey(code);
+    QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, tap);
     QCOMPARE(GameState::now().text(), expected.text());
 }
 
