@@ -11,9 +11,9 @@
 // program: the window colour of Qt's default palette, #EFEFEF), as read back
 // from the server every half millisecond. The pointer stays off the windows;
 // a last few starts of the game have it come over the window after the first
-// frame, as a player's mouse would. The game connects its touch click to the
-// sound server (bench/run.sh gives it a private one) right after the first
-// frame, so every peak holds the click, loaded and uploaded.
+// frame, as a player's mouse would: only then does the game connect its
+// touch click to the sound server (bench/run.sh gives it a private one), so
+// the peaks of those starts hold the click, connected and uploaded.
 //   bench_start OURS FLOOR [PAIRS]
 #include "xwindows.h"
 
@@ -182,7 +182,8 @@ int main(int argc, char** argv)
     XSetErrorHandler(ignoreErrors);
     pointerAway(dpy);
 
-    // The board's background shows between the tiles: some 25000 pixels.
+    // The board's background shows between the tiles, well over the
+    // threshold; the bare window's colour covers nearly all of it.
     const Program ours { argv[1], 0xBBADA0, 10000 };
     const Program bare { argv[2], 0xEFEFEF, 10000 };
 
