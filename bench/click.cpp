@@ -18,6 +18,7 @@
 // Each case presses every 100 ms from the first connection on; "killed"
 // kills the real server after the first second.
 //   bench_click
+#include "median.h"
 #include "soundserver.h"
 #include "touchclick.h"
 
@@ -121,12 +122,6 @@ void print(const char* name, const Costs& c)
 {
     std::printf("click.wait.%s: %.3f ms\n", name, c.longestCall);
     std::printf("click.stall.%s: %.3f ms\n", name, c.longestStall);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 } // namespace

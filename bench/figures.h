@@ -14,6 +14,8 @@
 #ifndef MORVANE_BENCH_FIGURES_H
 #define MORVANE_BENCH_FIGURES_H
 
+#include "median.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,13 +27,6 @@
 #include <vector>
 
 namespace figures {
-
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // A case: the step runs once per timed iteration and is given its number,
 // from 0, to pick the board it works on.

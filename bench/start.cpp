@@ -15,6 +15,7 @@
 // touch click to the sound server (bench/run.sh gives it a private one), so
 // the peaks of those starts hold the click, connected and uploaded.
 //   bench_start OURS FLOOR [PAIRS]
+#include "median.h"
 #include "xwindows.h"
 
 #include <X11/Xlib.h>
@@ -156,13 +157,6 @@ Sample runOnce(Display* dpy, const Program& program, bool pointAtIt = false)
     rusage usage;
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
     return { frame - start, usage.ru_maxrss };
-}
-
-template <typename T> T median(std::vector<T> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
