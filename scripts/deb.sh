@@ -29,12 +29,18 @@ set -- -us -uc -b -a"$arch"
 [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || set -- "$@" -j"$CMAKE_BUILD_PARALLEL_LEVEL"
 if [ "$arch" != "$native" ]; then
     # The package runs no tests at build time (the tests are make test's),
-    # so a cross build says so: dh then has no tests to warn about, and
-    # dpkg-architecture finds the cross compiler under CC.
+    # so a cross build says so: dh then has no tests to warn about.
     set -- "$@" -Pcross,nocheck
     export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck"
-    CC="$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE)-gcc"
-    export CC
+    # dpkg-architecture checks the host type against CC's, which is this
+    # machine's gcc unless CC names the cross compiler. The type comes from
+    # dpkg's own table: asking dpkg-architecture would make that check.
+    host=$(perl -MDpkg::Arch=debarch_to_gnutriplet -e 'print debarch_to_gnutriplet($ARGV[0]) // ""' "$arch")
+    if [ -z "$host" ]; then
+        echo "$0: $arch is no Debian architecture" >&2
+        exit 2
+    fi
+    export CC="$host-gcc"
 fi
 (cd "$out/morvane" && dpkg-buildpackage "$@")
 deb="$out/morvane_${version}_$arch.deb"
