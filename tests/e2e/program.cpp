@@ -14,8 +14,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace e2e {
 
@@ -52,7 +50,7 @@ bool Program::start(const QStringList& extraEnvironment)
     // beside the executable, not in the current directory.
     const QString elsewhere = dir->filePath(QStringLiteral("cwd"));
     QDir().mkpath(elsewhere);
-    return launch(copy, {}, elsewhere, elsewhere, extraEnvironment);
+    return launch(ProgramKind::Built, copy, {}, elsewhere, elsewhere, extraEnvironment);
 }
 
 bool Program::startCommand(const QString& program, const QStringList& arguments,
@@ -61,10 +59,11 @@ bool Program::startCommand(const QString& program, const QStringList& arguments,
     dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
     if (!dir->isValid())
         return false;
-    return launch(program, arguments, workingDirectory, dir->path(), extraEnvironment);
+    return launch(ProgramKind::System, program, arguments, workingDirectory, dir->path(),
+        extraEnvironment);
 }
 
-bool Program::launch(const QString& program, const QStringList& arguments,
+bool Program::launch(ProgramKind kind, const QString& program, const QStringList& arguments,
     const QString& workingDirectory, const QString& outputDirectory,
     const QStringList& extraEnvironment)
 {
@@ -82,13 +81,8 @@ bool Program::launch(const QString& program, const QStringList& arguments,
         const int eq = pair.indexOf('=');
         env.insert(pair.left(eq), pair.mid(eq + 1));
     }
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workingDirectory);
-    process.setStandardOutputFile(outputDir + QStringLiteral("/stdout.txt"));
-    process.setStandardErrorFile(outputDir + QStringLiteral("/stderr.txt"));
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process.start(program, arguments);
-    if (!process.waitForStarted(20000))
+    if (!process.start(kind, program, arguments, env.toStringList(), workingDirectory,
+            outputDir + QStringLiteral("/stdout.txt"), outputDir + QStringLiteral("/stderr.txt")))
         return false;
 
     const bool ready = waitFor(
@@ -120,6 +114,12 @@ bool Program::launch(const QString& program, const QStringList& arguments,
     return true;
 }
 
+QString Program::sanitizerOptions(const QString& more)
+{
+    const QString options = qEnvironmentVariable("ASAN_OPTIONS");
+    return QStringLiteral("ASAN_OPTIONS=") + options + (options.isEmpty() ? "" : ":") + more;
+}
+
 QString Program::directory() const
 {
     return dir ? dir->path() : QString();
@@ -127,22 +127,19 @@ QString Program::directory() const
 
 qint64 Program::pid() const
 {
-    return process.processId();
+    return process.pid();
 }
 
 bool Program::running() const
 {
-    return process.state() == QProcess::Running;
+    return process.running();
 }
 
 bool Program::waitForExit(int timeoutMs, int* exitCode)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (running() && !deadline.hasExpired())
-        process.waitForFinished(100);
-    if (running())
+    if (!process.waitForExit(timeoutMs))
         return false;
-    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    *exitCode = process.exitCode();
     return true;
 }
 
@@ -168,10 +165,7 @@ QString Program::exitCleanly()
 
 void Program::kill()
 {
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(10000);
-    }
+    process.kill();
 }
 
 QByteArray Program::errors() const
@@ -445,7 +439,9 @@ QList<QRect> Program::visibleWindows() const
 
 bool Program::popupShown() const
 {
-    const QRect mainWindow = tree() ? tree()->children.value(0).extents : QRect();
+    // The main window as the display server has it: the accessibility tree
+    // may not answer while the program is busy (opening the popup).
+    const QRect mainWindow = windowRect();
     for (const QRect& w : visibleWindows()) {
         if (w != mainWindow && w.width() > 20 && w.height() > 20)
             return true;
@@ -465,7 +461,7 @@ std::optional<Program::Menu> Program::openMainMenu()
 
 std::optional<Program::Menu> Program::readMenu(const QList<int>& groups, const QRect& besides)
 {
-    const QRect mainWindow = tree() ? tree()->children.value(0).extents : QRect();
+    const QRect mainWindow = windowRect();
     QRect popup;
     waitFor([&] {
         for (const QRect& w : visibleWindows()) {

@@ -7,11 +7,11 @@
 #define MORVANE_TESTS_E2E_PROGRAM_H
 
 #include "accessibility.h"
+#include "spawn.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
-#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -35,11 +35,14 @@ public:
     // when its window is on the screen and the board has been drawn.
     // extraEnvironment holds NAME=VALUE pairs for the program.
     bool start(const QStringList& extraEnvironment = {});
-    // Starts program with arguments as it stands, not copied, in
-    // workingDirectory; its stdout and stderr go to files in directory(), a
-    // new one, rather than there. Returns as start() does.
+    // Starts a program of this machine (a shell that starts the game) with
+    // arguments, in workingDirectory; its stdout and stderr go to files in
+    // directory(), a new one, rather than there. Returns as start() does.
     bool startCommand(const QString& program, const QStringList& arguments,
         const QString& workingDirectory, const QStringList& extraEnvironment = {});
+    // ASAN_OPTIONS for start()'s environment: this run's own (leak checking
+    // off under the emulator, say) and more.
+    static QString sanitizerOptions(const QString& more);
     QString directory() const;
     qint64 pid() const;
     bool running() const;
@@ -160,12 +163,12 @@ public:
 
 private:
     QList<QRect> visibleWindows() const;
-    bool launch(const QString& program, const QStringList& arguments,
+    bool launch(ProgramKind kind, const QString& program, const QStringList& arguments,
         const QString& workingDirectory, const QString& outputDirectory,
         const QStringList& extraEnvironment);
     std::unique_ptr<QTemporaryDir> dir;
     QString outputDir;
-    QProcess process;
+    spawn::Program process;
     qint64 mainWindowId = 0;
     mutable QPair<QString, QString> titleLabel; // service and path, once found
     QRect boardOnScreen;

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -695,9 +694,8 @@ void TestEndToEnd::hugeAboutPictureUnderAMemoryLimit()
     // reserved memory would exceed from the start. Reading the file whole
     // would end the program; the box comes with the system icon.
     program.kill();
-    QString options = qEnvironmentVariable("ASAN_OPTIONS");
-    options += QString(options.isEmpty() ? "" : ":") + "max_allocation_size_mb=1024";
-    QVERIFY2(program.start({ "ASAN_OPTIONS=" + options }), "the program did not come up");
+    QVERIFY2(program.start({ Program::sanitizerOptions("max_allocation_size_mb=1024") }),
+        "the program did not come up");
     QFile picture(program.directory() + "/ezx_dia_50x50.png");
     QVERIFY(picture.open(QIODevice::WriteOnly) && picture.resize(qint64(3) << 30));
     picture.close();
@@ -722,10 +720,9 @@ void TestEndToEnd::saveUnderAFileSizeLimit()
     QVERIFY(program.openMainMenu().has_value());
     program.keyToFocus({ "Escape" });
     QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
-    QProcess prlimit;
-    prlimit.start("prlimit", { "--pid", QString::number(program.pid()), "--fsize=40:40" });
-    QVERIFY(prlimit.waitForFinished(10000));
-    QCOMPARE(prlimit.exitCode(), 0);
+    const ChildResult prlimit = runChild(ProgramKind::System, "prlimit",
+        { "--pid", QString::number(program.pid()), "--fsize=40:40" });
+    QVERIFY2(prlimit.succeeded(), qPrintable(prlimit.error + prlimit.err));
     program.key({ "Left", "Up" });
 
     QVERIFY2(program.choose(Program::Save), "no main menu");
