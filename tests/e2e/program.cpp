@@ -347,6 +347,11 @@ void Program::key(const QStringList& keys)
 
 void Program::keyToFocus(const QStringList& keys)
 {
+    // A key that is a shortcut (F10, Menu) acts as soon as it comes in,
+    // ahead of the keys that came with it and wait for their turn: the
+    // program handles what it has first. Under the emulator it may still be
+    // busy with earlier keys when the next ones come.
+    sync();
     display::keys(keys);
 }
 
@@ -582,7 +587,8 @@ bool Program::waitFor(const std::function<bool()>& cond, int timeoutMs)
 
 void Program::sync() const
 {
-    (void)tree();
+    // The title bar's name, once found, is a single call.
+    (void)title();
 }
 
 QByteArray Program::readFile(const QString& name) const

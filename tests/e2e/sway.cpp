@@ -106,6 +106,9 @@ bool start(const QString& runtimeDir, const Output& output, QString* error)
     QFile file(config);
     // One output shaped like a phone; no borders, title bars or bar, so that
     // what shows is the program's own; the pointer's moves give no focus.
+    // No key repeats: on Wayland the program repeats a key itself until its
+    // release comes, and a program that takes long over a press (under the
+    // emulator) would see the test's tap as a key held down.
     const QByteArray text = "output HEADLESS-1 resolution "
         + QByteArray::number(output.pixels.width()) + 'x'
         + QByteArray::number(output.pixels.height()) + " scale " + QByteArray::number(output.scale)
@@ -113,7 +116,8 @@ bool start(const QString& runtimeDir, const Output& output, QString* error)
           "default_border none\n"
           "default_floating_border none\n"
           "focus_follows_mouse no\n"
-          "xwayland disable\n";
+          "xwayland disable\n"
+          "input type:keyboard repeat_rate 0\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
         *error = QStringLiteral("cannot write %1").arg(config);
         return false;
