@@ -185,6 +185,23 @@ QPixmap ZMessageBox::iconPixmap() const
     return givenIcon;
 }
 
+// The window the box reports to takes the keyboard back as the box goes:
+// with no window manager (a kiosk, a bare phone session), X would leave it
+// with no window at all, and the arrows would do nothing until something
+// focused the game again. Qt sets the X focus itself where no window manager
+// takes activation requests, and asks the window manager or the Wayland
+// compositor where one does. Asked while the box still has the keyboard, as
+// a Wayland compositor wants the request to come from the surface that has
+// it.
+void ZMessageBox::done(int result)
+{
+    if (QWidget* p = parentWidget()) {
+        if (p->window()->isVisible())
+            p->window()->activateWindow();
+    }
+    QDialog::done(result);
+}
+
 void ZMessageBox::pressDefault()
 {
     if (defaultIndex >= 0)

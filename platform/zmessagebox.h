@@ -37,6 +37,10 @@ public:
     void setIconPixmap(const QPixmap& icon);
     QPixmap iconPixmap() const;
 
+public slots:
+    // Closing gives the keyboard back to the window the box reports to.
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
