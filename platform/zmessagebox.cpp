@@ -2,6 +2,7 @@
 // The message box (see zmessagebox.h).
 #include "zmessagebox.h"
 
+#include "resiconreader.h"
 #include "screenscale.h"
 
 #include <QBoxLayout>
@@ -124,16 +125,27 @@ QString ZMessageBox::text() const
 void ZMessageBox::setIconPixmap(const QPixmap& icon)
 {
     givenIcon = icon;
-    iconLabel->setPixmap(boxScale == 1 || icon.isNull() ? icon : scaledIcon(icon));
+    iconLabel->setPixmap(shownIcon(icon));
     iconLabel->setVisible(!icon.isNull());
     relayout();
 }
 
-// The icon at the box's scale, smoothed, with as many pixels as the screen
-// shows it with.
-QPixmap ZMessageBox::scaledIcon(const QPixmap& icon) const
+// The icon at the box's scale, with as many pixels as the screen shows it
+// with. A system icon is drawn anew at that size, as sharp as at its own; any
+// other picture is scaled, smoothed, when the box is larger than the
+// phone's. On the phone's own screen a picture is shown as it was given.
+QPixmap ZMessageBox::shownIcon(const QPixmap& icon) const
 {
+    if (icon.isNull())
+        return icon;
     const qreal ratio = parentWidget() ? parentWidget()->devicePixelRatio() : devicePixelRatio();
+    if (boxScale == 1 && ratio == icon.devicePixelRatio())
+        return icon;
+    const QPixmap drawn = RES_ICON_Reader::redrawn(icon, boxScale, ratio);
+    if (!drawn.isNull())
+        return drawn;
+    if (boxScale == 1)
+        return icon;
     const QSizeF shown = icon.deviceIndependentSize() * boxScale;
     const QSize pixels(qCeil(shown.width() * ratio), qCeil(shown.height() * ratio));
     QPixmap picture = icon.size() == pixels
@@ -171,6 +183,23 @@ void ZMessageBox::showEvent(QShowEvent* e)
 QPixmap ZMessageBox::iconPixmap() const
 {
     return givenIcon;
+}
+
+// The window the box reports to takes the keyboard back as the box goes:
+// with no window manager (a kiosk, a bare phone session), X would leave it
+// with no window at all, and the arrows would do nothing until something
+// focused the game again. Qt sets the X focus itself where no window manager
+// takes activation requests, and asks the window manager or the Wayland
+// compositor where one does. Asked while the box still has the keyboard, as
+// a Wayland compositor wants the request to come from the surface that has
+// it.
+void ZMessageBox::done(int result)
+{
+    if (QWidget* p = parentWidget()) {
+        if (p->window()->isVisible())
+            p->window()->activateWindow();
+    }
+    QDialog::done(result);
 }
 
 void ZMessageBox::pressDefault()

@@ -31,10 +31,15 @@ public:
     void setText(const QString& text);
     QString text() const;
 
-    // Shown beside the text, at the box's scale; a null pixmap shows no
-    // icon. The getter gives the pixmap as it was handed over.
+    // Shown beside the text, at the box's scale and the screen's density (a
+    // system icon drawn for them); a null pixmap shows no icon. The getter
+    // gives the pixmap as it was handed over.
     void setIconPixmap(const QPixmap& icon);
     QPixmap iconPixmap() const;
+
+public slots:
+    // Closing gives the keyboard back to the window the box reports to.
+    void done(int result) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -45,7 +50,7 @@ private:
     void pressDefault();
     void relayout();
     int scaled(int size) const;
-    QPixmap scaledIcon(const QPixmap& icon) const;
+    QPixmap shownIcon(const QPixmap& icon) const;
 
     QLabel* iconLabel;
     QLabel* textLabel;

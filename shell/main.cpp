@@ -59,9 +59,13 @@ void discardMessage(QtMsgType type, const QMessageLogContext&, const QString& me
                 stderr);
             std::_Exit(1);
         }
-        std::fputs("morvane: no display to open the game window on; start it from a desktop "
-                   "session or with DISPLAY set (from its source tree, 'make run' gives it a "
-                   "private display)\n",
+        // Only a game run from its source tree has 'make run' beside it.
+        std::fputs(runsInstalled()
+                ? "morvane: no display to open the game window on; start it from a desktop "
+                  "session, or with DISPLAY or WAYLAND_DISPLAY naming a display\n"
+                : "morvane: no display to open the game window on; start it from a desktop "
+                  "session, or with DISPLAY or WAYLAND_DISPLAY naming a display (from its "
+                  "source tree, 'make run' gives it a private display)\n",
             stderr);
         // Straight out: the half-built application object is not worth
         // tearing down, and nothing else is to be printed.

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The framework's message box: its buttons, text and icon, and the keys and
 // taps that close it while it runs modally, and its size on a screen shown
-// larger.
+// larger, with its system icons drawn for the screen.
+#include "densityscreens.h"
+#include "resiconreader.h"
 #include "screenscale.h"
 #include "zmessagebox.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +74,8 @@ private slots:
     void defaultButtonOfSeveral();
     void boxScalesWithItsWindow_data();
     void boxScalesWithItsWindow();
+    void systemIconsDrawnForTheScreen_data();
+    void systemIconsDrawnForTheScreen();
 };
 
 void TestZMessageBox::oneButtonBox()
@@ -242,6 +247,73 @@ void TestZMessageBox::boxScalesWithItsWindow()
     QVERIFY2(qAbs(atScale.height() - atOne.height() * scale) <= 0.1 * atOne.height() * scale,
         qPrintable(
             QStringLiteral("%1 high, %2 at scale 1").arg(atScale.height()).arg(atOne.height())));
+}
+
+void TestZMessageBox::systemIconsDrawnForTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("ratio");
+    const struct
+    {
+        qreal scale;
+        qreal ratio;
+    } screens[] = { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 1, 2 }, { 1.5, 2 }, { 2, 2 }, { 1, 3 } };
+    for (const char* name : { "Dialog_Complete", "Dialog_Error", "Dialog_Exclamatory_Mark" }) {
+        for (const auto& screen : screens)
+            QTest::addRow("%s, scale %g, ratio %g", name, screen.scale, screen.ratio)
+                << QByteArray(name) << screen.scale << screen.ratio;
+    }
+}
+
+// A box with a system icon, reporting to a window drawn at a scale on a
+// screen of a density, shows the icon as the reader draws it at once for
+// that many device pixels: pixel for pixel, on the box's background, not a
+// smaller picture blown up. At 1 and 1, the phone's screen, that is the
+// icon as it was given.
+void TestZMessageBox::systemIconsDrawnForTheScreen()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(qreal, scale);
+    QFETCH(qreal, ratio);
+    QScreen* screen = screenOfRatio(ratio);
+    QVERIFY2(screen, "the platform has a screen of each ratio (screens.json)");
+
+    QWidget window;
+    window.setScreen(screen);
+    window.move(screen->geometry().topLeft());
+    window.resize(qRound(240 * scale), qRound(320 * scale));
+    publishScreenScale(&window, scale);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.devicePixelRatio(), ratio);
+
+    ZMessageBox box(&window, QPixmap(), "<h3>Game Saved!</h3>", "OK", QString(), QString(), 1);
+    const QPixmap given = RES_ICON_Reader().getIcon(name.constData(), true);
+    box.setIconPixmap(given);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTRY_COMPARE(box.devicePixelRatio(), ratio);
+    const QLabel* iconLabel = nullptr;
+    for (const QLabel* l : box.findChildren<QLabel*>()) {
+        if (!l->pixmap().isNull())
+            iconLabel = l;
+    }
+    QVERIFY(iconLabel);
+
+    QPixmap direct = RES_ICON_Reader().getIcon(name.constData(), true, scale * ratio);
+    direct.setDevicePixelRatio(1);
+    QImage expected(direct.size(), QImage::Format_RGB32);
+    expected.fill(box.palette().color(QPalette::Window));
+    {
+        QPainter p(&expected);
+        p.drawPixmap(0, 0, direct);
+    }
+    QImage shown = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown.setDevicePixelRatio(1);
+    QCOMPARE(shown.copy(QRect(iconLabel->pos() * ratio, direct.size())), expected);
+    if (scale == 1 && ratio == 1)
+        QCOMPARE(iconLabel->pixmap().cacheKey(), given.cacheKey());
 }
 
 QTEST_MAIN(TestZMessageBox)
