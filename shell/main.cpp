@@ -94,7 +94,8 @@ void printUsage(int argc, char** argv)
     const QString files = filesDirectory();
     if (files.isEmpty())
         std::printf("The saved game (save.dat) and screenshots cannot be kept: neither HOME nor\n"
-                    "XDG_DATA_HOME is set, and the account has no home directory.\n");
+                    "XDG_DATA_HOME names an absolute directory, and the account has no home\n"
+                    "directory.\n");
     else
         std::printf("The saved game (save.dat) and screenshots go to %s\n%s\n", qPrintable(files),
             runsInstalled() ? "(the per-user data directory of the installed game)."
