@@ -6,11 +6,14 @@
 #include "mainwidget.h"
 #include "windowiconpixels.h"
 #include "zapplication.h"
+#include "zmainwidget.h"
 
 #include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <csignal>
@@ -116,6 +119,24 @@ QIcon windowIcon()
     return icon;
 }
 
+// A screen's scale, device pixels for each of the program's pixels, is its
+// own ratio times QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS, whatever
+// number they give. At zero, below it or at one that is not finite, Qt makes
+// no window at all, and at the far ends its sizes overflow: the program would
+// wait unseen for good. A usable scale shows the phone's screen with at least
+// one device pixel, and in no more than the largest size a widget may take.
+// The first screen at any other scale, or none.
+const QScreen* screenAtUnusableScale()
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        if (!(ratio * ZMainWidget::screenWidth >= 1
+                && ratio * ZMainWidget::screenHeight <= QWIDGETSIZE_MAX))
+            return screen;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,6 +169,13 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Morvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
     QGuiApplication::setWindowIcon(windowIcon());
+    if (const QScreen* screen = screenAtUnusableScale()) {
+        std::fprintf(stderr,
+            "morvane: the game cannot be shown at a screen scale of %g; set QT_SCALE_FACTOR "
+            "and QT_SCREEN_SCALE_FACTORS to numbers such as 1 or 2, or leave them unset\n",
+            screen->devicePixelRatio());
+        return 1;
+    }
 
     MainWidget mainWidget;
     mainWidget.setWindowTitle(QStringLiteral("Morvane"));
