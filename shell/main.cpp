@@ -4,6 +4,7 @@
 #include "appdirectory.h"
 #include "buildinfo.h"
 #include "mainwidget.h"
+#include "quitsignals.h"
 #include "windowiconpixels.h"
 #include "zapplication.h"
 #include "zmainwidget.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv)
             screen->devicePixelRatio());
         return 1;
     }
+
+    quitOnSignals(&app);
 
     MainWidget mainWidget;
     mainWidget.setWindowTitle(QStringLiteral("Morvane"));

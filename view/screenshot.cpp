@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 
 void Widget::screenShotTimer()
@@ -41,8 +42,16 @@ void Widget::screenShot()
 
     // Both fields at once, so that a directory name holding "%1" or "%2"
     // is taken as it stands.
-    const QString path = QStringLiteral("%1/%2.png")
-                             .arg(appDirectory(), QString::number(qint64(std::time(nullptr))));
+    const QString directory = appDirectory();
+    const QString path
+        = QStringLiteral("%1/%2.png").arg(directory, QString::number(qint64(std::time(nullptr))));
+    // A screenshot killed while it was written left its temporary file,
+    // named after that second's picture: whichever second that was, it goes.
+    sweepStaleTemporaries(directory, [](const QByteArray& name) {
+        return name.size() > 4 && name.endsWith(".png")
+            && std::all_of(
+                name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+    });
     // The box comes once the picture is taken and the path built. The PNG is
     // written completely or not at all, and never over anything: two shots
     // within one second, or a file already under the time's name, are kept

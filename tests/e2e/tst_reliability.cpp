@@ -1,11 +1,59 @@
 // SPDX-License-Identifier: MIT
 // The real program against what its surroundings may do to it: a screen
-// scale it cannot be shown at.
+// scale it cannot be shown at, and signals that end it amid a save.
+#include "childprocess.h"
 #include "harness.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
+#include <csignal>
+
 using e2e::Program;
+using e2e::SaveFile;
+
+namespace {
+
+// The temporary files of the program's saves: the name they stand for, a
+// dot and six letters or digits.
+QStringList temporaries(const Program& program, const QString& of)
+{
+    return program.files(of + ".??????");
+}
+
+// For a program that strace will trace: LeakSanitizer cannot look at a
+// process under ptrace, and would fail its exit. (tst_leaks checks leaks.)
+QStringList traceableEnvironment()
+{
+    QString options = qEnvironmentVariable("ASAN_OPTIONS");
+    options += QString(options.isEmpty() ? "" : ":") + "detect_leaks=0";
+    return { "ASAN_OPTIONS=" + options };
+}
+
+// Chooses "Save Game" with every fdatasync of the program's main thread held
+// back a long while by strace, and returns once the save's temporary file is
+// written whole and waits on that sync: its name, or nothing.
+QString saveThatWaitsOnItsSync(Program& program, ChildProcess& strace)
+{
+    if (!startTracer(strace, pid_t(program.pid()),
+            { "-e", "trace=fdatasync", "-e", "inject=fdatasync:delay_enter=3000000" }))
+        return QString();
+    if (!program.choose(Program::Save))
+        return QString();
+    QString waiting;
+    Program::waitFor([&] {
+        for (const QString& name : temporaries(program, "save.dat")) {
+            if (QFileInfo(program.directory() + "/" + name).size() == 84)
+                waiting = name;
+        }
+        return !waiting.isEmpty();
+    });
+    return waiting;
+}
+
+} // namespace
 
 class TestReliability : public QObject
 {
@@ -18,6 +66,9 @@ private slots:
 
     void unusableScreenScale_data();
     void unusableScreenScale();
+    void signalDuringASave_data();
+    void signalDuringASave();
+    void aLaterSaveSweepsWhatAKilledOneLeft();
 };
 
 void TestReliability::unusableScreenScale_data()
@@ -50,6 +101,100 @@ void TestReliability::unusableScreenScale()
     QVERIFY2(errors.startsWith("morvane: ") && errors.endsWith('\n') && errors.count('\n') == 1,
         errors.constData());
     QVERIFY2(errors.contains("QT_SCALE_FACTOR"), errors.constData());
+}
+
+void TestReliability::signalDuringASave_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// A signal that asks the program to end, coming while a save waits on its
+// sync, ends it as "Exit" does, once the save is done: the whole game in
+// save.dat, no temporary file beside it, status 0 and nothing on the
+// console.
+void TestReliability::signalDuringASave()
+{
+    QFETCH(int, signal);
+    QVERIFY2(program.start(traceableEnvironment()), "the program did not come up");
+    program.key({ "Left", "Up", "Right" });
+    program.sync();
+    const QList<int> shown = program.shownBoard();
+
+    ChildProcess strace;
+    const QString waiting = saveThatWaitsOnItsSync(program, strace);
+    QVERIFY2(!waiting.isEmpty(), "no save waits on its sync");
+    QCOMPARE(::kill(pid_t(program.pid()), signal), 0);
+    int code = -1;
+    QVERIFY2(program.waitForExit(60000, &code), "still running after the signal");
+    QVERIFY2(code == 0,
+        qPrintable(QStringLiteral("status %1: %2").arg(code).arg(QString(program.errors()))));
+    const std::optional<SaveFile> saved = SaveFile::parse(program.readFile("save.dat"));
+    QVERIFY2(saved.has_value(), "save.dat holds no game");
+    QCOMPARE(QList<int>(saved->cells, saved->cells + 16), shown);
+    QCOMPARE(temporaries(program, "save.dat"), QStringList());
+    QCOMPARE(program.errors(), QByteArray());
+    QCOMPARE(program.output(), QByteArray());
+}
+
+// A save killed outright (SIGKILL, a power cut) leaves its temporary file;
+// the next save of the name, in a later run, takes it away, and a screenshot
+// takes away what a killed screenshot left. Nothing else goes: not a name
+// that only looks alike, not a link, not another name's.
+void TestReliability::aLaterSaveSweepsWhatAKilledOneLeft()
+{
+    Program first;
+    QVERIFY2(first.start(traceableEnvironment()), "the program did not come up");
+    {
+        ChildProcess strace;
+        const QString waiting = saveThatWaitsOnItsSync(first, strace);
+        QVERIFY2(!waiting.isEmpty(), "no save waits on its sync");
+        QCOMPARE(::kill(pid_t(first.pid()), SIGKILL), 0);
+        int code = 0;
+        QVERIFY(first.waitForExit(60000, &code));
+    }
+    const QStringList killed = temporaries(first, "save.dat");
+    QCOMPARE(killed.size(), 1);
+
+    // What a killed screenshot leaves, and names that stay whatever they hold.
+    const QString dir = first.directory();
+    QVERIFY(first.writeFile("1766230000.png.Ab3dE9", "half a picture"));
+    QVERIFY(first.writeFile("notes.png.Ab3dE9", "keep"));
+    QVERIFY(first.writeFile("save.dat.Ab3dE", "keep"));
+    QVERIFY(first.writeFile("save.dat.Ab3dE9x", "keep"));
+    QVERIFY(first.writeFile("kept", "keep"));
+    QVERIFY(QFile::link(dir + "/kept", dir + "/save.dat.LinKed"));
+    const QStringList staying { "kept", "notes.png.Ab3dE9", "save.dat.Ab3dE", "save.dat.Ab3dE9x",
+        "save.dat.LinKed" };
+
+    // The same game in the same directory, started again.
+    Program second;
+    QVERIFY2(second.startCommand(dir + "/morvane", {}, dir + "/cwd"), "it did not come up again");
+    QVERIFY2(second.choose(Program::Save), "no main menu");
+    const QString saved = second.closeMessageBox().text;
+    QVERIFY2(saved.startsWith("Game Saved!"), qPrintable(saved));
+    QVERIFY(!QFileInfo::exists(dir + "/" + killed[0]));
+    QVERIFY(QFileInfo::exists(dir + "/1766230000.png.Ab3dE9"));
+    QVERIFY2(second.choose(Program::Screenshot), "no main menu");
+    const QString shot = second.closeMessageBox().text;
+    QVERIFY2(shot.startsWith("Saved!"), qPrintable(shot));
+    QVERIFY(!QFileInfo::exists(dir + "/1766230000.png.Ab3dE9"));
+
+    QStringList expected = staying;
+    expected << "cwd"
+             << "morvane"
+             << "save.dat" << first.files("*.png");
+    expected.sort();
+    QStringList left = QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    QCOMPARE(left, expected);
+    QCOMPARE(first.readFile("kept"), QByteArray("keep"));
+    QCOMPARE(QFile::symLinkTarget(dir + "/save.dat.LinKed"), dir + "/kept");
+    const QString failure = second.exitCleanly();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 MORVANE_E2E_MAIN(TestReliability)
