@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The real program against what its surroundings may do to it: a screen
-// scale it cannot be shown at, and signals that end it amid a save.
+// scale it cannot be shown at, signals that end it amid a save and an About
+// picture that takes minutes to decode.
 #include "childprocess.h"
 #include "harness.h"
+#include "slowpicture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
 #include <csignal>
+
+#include <unistd.h>
 
 using e2e::Program;
 using e2e::SaveFile;
@@ -53,6 +58,37 @@ QString saveThatWaitsOnItsSync(Program& program, ChildProcess& strace)
     return waiting;
 }
 
+// The processor time a process has taken, all its threads, in ms.
+qint64 processorMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // After the command's name in brackets: the state, then utime and stime
+    // as the 12th and 13th fields.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+// Whether the process has a thread of that name now.
+bool hasThread(qint64 pid, const QByteArray& name)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + "/" + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
+}
+
+// The thread in which the program decodes the About picture.
+const QByteArray decoderThread = "About picture";
+
 } // namespace
 
 class TestReliability : public QObject
@@ -69,6 +105,7 @@ private slots:
     void signalDuringASave_data();
     void signalDuringASave();
     void aLaterSaveSweepsWhatAKilledOneLeft();
+    void aboutPictureThatTakesMinutesToDecode();
 };
 
 void TestReliability::unusableScreenScale_data()
@@ -194,6 +231,72 @@ void TestReliability::aLaterSaveSweepsWhatAKilledOneLeft()
     QCOMPARE(first.readFile("kept"), QByteArray("keep"));
     QCOMPARE(QFile::symLinkTarget(dir + "/save.dat.LinKed"), dir + "/kept");
     const QString failure = second.exitCleanly();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// An About picture of some 4 MB that would keep a decoder busy for minutes:
+// a progressive JPEG (under the picture's .png name) with its last scan
+// repeated a hundred thousand times. The box is there within a second, its
+// key and its button answer while the picture is decoded, closing it stops
+// the decoder, and left open, the decoder stops at its time limit (three
+// seconds) with the box still there; the game plays on.
+void TestReliability::aboutPictureThatTakesMinutesToDecode()
+{
+    QVERIFY2(program.start(), "the program did not come up");
+    QVERIFY(program.writeFile("ezx_dia_50x50.png", testing::slowJpeg(4096, 4096, 100000)));
+    const qint64 pid = program.pid();
+    const auto boxShown = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        if (!Program::waitFor([&] { return program.messageBox().has_value(); }))
+            return qint64(-1);
+        return clock.elapsed();
+    };
+
+    // Closed by its key while the picture is decoded.
+    qint64 before = processorMs(pid);
+    QVERIFY2(program.choose(Program::About), "no main menu");
+    qint64 shownAfter = boxShown();
+    QVERIFY2(shownAfter >= 0 && shownAfter <= 1000,
+        qPrintable(QStringLiteral("the box came after %1 ms").arg(shownAfter)));
+    QVERIFY2(hasThread(pid, decoderThread), "no picture being decoded");
+    program.keyToFocus({ "Escape" });
+    QVERIFY2(Program::waitFor([&] { return !program.messageBox().has_value(); }),
+        "the box did not close");
+    QVERIFY2(Program::waitFor([&] { return !hasThread(pid, decoderThread); }),
+        "the decoder went on after the box closed");
+    // Less than the time limit's worth: the decoder stopped with the box.
+    const qint64 spent = processorMs(pid) - before;
+    QVERIFY2(spent < 3000, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+
+    // The game answers its keys.
+    const QList<int> board = program.shownBoard();
+    const QStringList arrows { "Left", "Right", "Up", "Down" };
+    bool moved = false;
+    for (int i = 0; i < arrows.size() && !moved; ++i) {
+        program.key({ arrows[i] });
+        moved = Program::waitFor([&] { return program.shownBoard() != board; }, 2000);
+    }
+    QVERIFY2(moved, "no arrow key moved a tile");
+
+    // Left open: the decoder stops at its limit, the box stays, and its
+    // button closes it.
+    before = processorMs(pid);
+    QVERIFY2(program.choose(Program::About), "no main menu");
+    shownAfter = boxShown();
+    QVERIFY2(shownAfter >= 0 && shownAfter <= 1000,
+        qPrintable(QStringLiteral("the box came after %1 ms").arg(shownAfter)));
+    QVERIFY2(Program::waitFor([&] { return !hasThread(pid, decoderThread); }),
+        "the decoder ran past its time limit");
+    QVERIFY(program.messageBox().has_value());
+    QVERIFY2(processorMs(pid) - before < 2 * 3000,
+        qPrintable(QStringLiteral("%1 ms of processor time").arg(processorMs(pid) - before)));
+    const Program::Box box = program.closeMessageBox();
+    QVERIFY2(box.text.startsWith("About Morvane"), qPrintable(box.text));
+    QCOMPARE(box.button, QString("Close"));
+    QVERIFY(!program.messageBox().has_value());
+
+    const QString failure = program.exitCleanly();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
