@@ -168,6 +168,12 @@ QSize ZMainWidget::openingSize(const QSize& available)
     return QSize(screenWidth, screenHeight) * times;
 }
 
+qreal ZMainWidget::largestScaleOn(const QSize& screen)
+{
+    return qMax(
+        qreal(1), qMin(qreal(screen.width()) / screenWidth, qreal(screen.height()) / screenHeight));
+}
+
 void ZMainWidget::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);

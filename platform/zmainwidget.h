@@ -67,6 +67,14 @@ public:
     // at least the phone's screen itself.
     static QSize openingSize(const QSize& available);
 
+    // The largest scale at which that screen shows the phone's whole
+    // screen, at least 1: what a screen of that size can show of the phone's
+    // pixels. A window may be larger than its screen (X11 lets it be 32767
+    // pixels a side), but no more of it than this is ever seen at once:
+    // whatever is drawn for it (buffers, pictures, message boxes) is drawn
+    // at no larger a scale.
+    static qreal largestScaleOn(const QSize& screen);
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;

@@ -9,12 +9,41 @@
 #include "messagebox.h"
 #include "zmainwidget.h"
 
+#include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 #include <ctime>
+
+namespace {
+
+// The area of the source as it is shown; from a window larger than its
+// screen can show, drawn at the largest scale the screen shows instead, no
+// larger, where it would take gigabytes pixel for pixel.
+QPixmap grabbed(QWidget* source, const QRect& area)
+{
+    const qreal scale = ZMainWidget::scaleOf(source);
+    const QScreen* shownOn = source->screen();
+    const qreal largest = shownOn ? ZMainWidget::largestScaleOn(shownOn->size()) : scale;
+    if (scale <= largest)
+        return source->grab(area);
+    const qreal ratio = source->devicePixelRatio();
+    const qreal shrink = largest / scale;
+    QPixmap picture((QSizeF(area.size()) * shrink * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.scale(shrink, shrink);
+    source->render(&painter, QPoint(), QRegion(area),
+        QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return picture;
+}
+
+} // namespace
 
 void Widget::screenShotTimer()
 {
@@ -29,7 +58,7 @@ void Widget::screenShot()
     QWidget* source = parentWidget() ? parentWidget() : this;
     const auto* mainWindow = qobject_cast<const ZMainWidget*>(source);
     const QRect area = mainWindow ? mainWindow->screenRect() : source->rect();
-    QPixmap picture = source->grab(area);
+    QPixmap picture = grabbed(source, area);
     // The picture has the source's size in the phone's pixels, on a dense
     // screen too, where the grab holds more device pixels than that, and
     // from a window that shows the phone's screen larger.

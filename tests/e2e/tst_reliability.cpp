@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The real program against what its surroundings may do to it: a screen
-// scale it cannot be shown at, signals that end it amid a save and an About
-// picture that takes minutes to decode.
+// scale it cannot be shown at, signals that end it amid a save, an About
+// picture that takes minutes to decode, and a window far larger than its
+// screen.
 #include "childprocess.h"
 #include "harness.h"
 #include "slowpicture.h"
@@ -10,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -86,6 +89,19 @@ bool hasThread(qint64 pid, const QByteArray& name)
     return false;
 }
 
+// A line of /proc/PID/status, in kB (VmSize, VmPeak, VmHWM); -1 when unknown.
+qint64 statusKb(qint64 pid, const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 // The thread in which the program decodes the About picture.
 const QByteArray decoderThread = "About picture";
 
@@ -106,6 +122,7 @@ private slots:
     void signalDuringASave();
     void aLaterSaveSweepsWhatAKilledOneLeft();
     void aboutPictureThatTakesMinutesToDecode();
+    void hugeWindowUnderAMemoryLimit();
 };
 
 void TestReliability::unusableScreenScale_data()
@@ -298,6 +315,73 @@ void TestReliability::aboutPictureThatTakesMinutesToDecode()
 
     const QString failure = program.exitCleanly();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// A window of 30000 x 30000 pixels (X11 lets a window manager, or a user
+// through one, make a window far larger than its screen) on the 640 x 480
+// screen, with the program held to an address space of 6 GiB. Qt's own
+// picture of the window takes 3.6 GB of that, and the C library reserves
+// some for each thread; the program's board, tiles and screenshot take no
+// more than the screen shows, so it stays inside (it took 2.2 GB more for
+// the board alone, and 2.7 GB for a screenshot, when they followed the
+// window): the
+// screenshot is taken, and its box and the menu show on the screen, where
+// the player can reach them. Run on a build without the sanitizers, whose
+// reserved address space no such limit allows (MORVANE_E2E_BINARY).
+void TestReliability::hugeWindowUnderAMemoryLimit()
+{
+    const qint64 limit = qint64(6) << 30;
+    QVERIFY2(program.start(), "the program did not come up");
+    const qint64 pid = program.pid();
+    QVERIFY2(statusKb(pid, "VmSize") * 1024 < limit / 2, "the program is sanitized, or larger");
+    QProcess prlimit;
+    prlimit.start(
+        "prlimit", { "--pid", QString::number(pid), QStringLiteral("--as=%1").arg(limit) });
+    QVERIFY(prlimit.waitForFinished(10000));
+    QCOMPARE(prlimit.exitCode(), 0);
+
+    QVERIFY(program.resizeWindow(QSize(30000, 30000)));
+    QVERIFY(Program::waitFor([&] { return program.boardRect().width() == 22500; }));
+    const QRect screen(0, 0, 640, 480);
+
+    // From the keyboard: the soft keys lie far below the screen. The menu
+    // opens on its first entry, "Take Screenshot".
+    program.key({ "F10" });
+    QVERIFY2(Program::waitFor([&] { return program.popupShown(); }), "no menu");
+    program.keyToFocus({ "Return" });
+    std::optional<e2e::Node> box;
+    QVERIFY2(Program::waitFor([&] { return (box = program.messageBox()).has_value(); }),
+        "no box: the program ended or hangs");
+    QVERIFY2(screen.contains(box->extents),
+        qPrintable(QStringLiteral("the box at %1,%2 %3 x %4")
+                       .arg(box->extents.x())
+                       .arg(box->extents.y())
+                       .arg(box->extents.width())
+                       .arg(box->extents.height())));
+    const Program::Box closed = program.closeMessageBox();
+    QVERIFY2(closed.text.startsWith("Saved!"), qPrintable(closed.text));
+    QVERIFY(!program.messageBox().has_value());
+
+    const QStringList pngs = program.files("*.png");
+    QCOMPARE(pngs.size(), 1);
+    QImage png;
+    QVERIFY(png.load(program.directory() + "/" + pngs[0], "PNG"));
+    QCOMPARE(png.size(), QSize(240, 320));
+    // The new game's two tiles, a 2 or a 4 each, on the board in it.
+    const QList<int> cells = e2e::readBoard(png, QPoint(0, 28), 240);
+    QCOMPARE(cells.count(0), 14);
+    QCOMPARE(cells.count(2) + cells.count(4), 2);
+
+    qInfo("address space at its peak: %lld MB of %lld; resident at its peak: %lld MB",
+        statusKb(pid, "VmPeak") / 1024, limit >> 20, statusKb(pid, "VmHWM") / 1024);
+    // "Exit", the last entry, from the keyboard.
+    program.key({ "F10" });
+    QVERIFY2(Program::waitFor([&] { return program.popupShown(); }), "no menu");
+    program.keyToFocus({ "Up", "Return" });
+    int code = -1;
+    QVERIFY2(program.waitForExit(60000, &code), "still running after Exit");
+    QCOMPARE(code, 0);
+    QCOMPARE(program.errors(), QByteArray());
 }
 
 MORVANE_E2E_MAIN(TestReliability)
