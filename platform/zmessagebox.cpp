@@ -2,7 +2,7 @@
 // The message box (see zmessagebox.h).
 #include "zmessagebox.h"
 
-#include "zmainwidget.h"
+#include "screenscale.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>
@@ -42,12 +42,12 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
     , textLabel(new QLabel(this))
     , buttons { nullptr, nullptr, nullptr }
     , defaultIndex(-1)
-    , boxScale(ZMainWidget::scaleOf(parent))
+    , boxScale(screenScaleOf(parent))
 {
     // No larger than the phone's box would be on the screen it shows on,
     // from a window larger than its screen too, so that it fits there.
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        boxScale = qMin(boxScale, ZMainWidget::largestScaleOn(screen->size()));
+        boxScale = qMin(boxScale, largestScreenScaleOn(screen->size()));
     setModal(true);
     setFixedWidth(scaled(boxWidth));
     if (boxScale != 1) {
@@ -156,7 +156,7 @@ void ZMessageBox::relayout()
     const QMargins m = layout()->contentsMargins();
     int textWidth = scaled(boxWidth) - m.left() - m.right();
     if (iconLabel->isVisibleTo(this))
-        textWidth -= iconLabel->sizeHint().width() + scaled(iconSpacing);
+        textWidth -= iconLabel->minimumSizeHint().width() + scaled(iconSpacing);
     textLabel->setFixedWidth(textWidth);
     // An empty label has no height for any width.
     textLabel->setFixedHeight(qMax(0, textLabel->heightForWidth(textWidth)));

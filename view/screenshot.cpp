@@ -7,6 +7,7 @@
 #include "appdirectory.h"
 #include "atomicsave.h"
 #include "messagebox.h"
+#include "screenscale.h"
 #include "zmainwidget.h"
 
 #include <QPainter>
@@ -26,9 +27,9 @@ namespace {
 // larger, where it would take gigabytes pixel for pixel.
 QPixmap grabbed(QWidget* source, const QRect& area)
 {
-    const qreal scale = ZMainWidget::scaleOf(source);
+    const qreal scale = screenScaleOf(source);
     const QScreen* shownOn = source->screen();
-    const qreal largest = shownOn ? ZMainWidget::largestScaleOn(shownOn->size()) : scale;
+    const qreal largest = shownOn ? largestScreenScaleOn(shownOn->size()) : scale;
     if (scale <= largest)
         return source->grab(area);
     const qreal ratio = source->devicePixelRatio();
@@ -62,7 +63,7 @@ void Widget::screenShot()
     // The picture has the source's size in the phone's pixels, on a dense
     // screen too, where the grab holds more device pixels than that, and
     // from a window that shows the phone's screen larger.
-    const qreal scale = ZMainWidget::scaleOf(source);
+    const qreal scale = screenScaleOf(source);
     const QSize phoneSize = scale == 1 ? area.size() : (QSizeF(area.size()) / scale).toSize();
     if (picture.devicePixelRatio() != 1 || picture.size() != phoneSize) {
         picture = picture.scaled(phoneSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
