@@ -287,14 +287,7 @@ void TestReliability::aboutPictureThatTakesMinutesToDecode()
     QVERIFY2(spent < 3000, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
 
     // The game answers its keys.
-    const QList<int> board = program.shownBoard();
-    const QStringList arrows { "Left", "Right", "Up", "Down" };
-    bool moved = false;
-    for (int i = 0; i < arrows.size() && !moved; ++i) {
-        program.key({ arrows[i] });
-        moved = Program::waitFor([&] { return program.shownBoard() != board; }, 2000);
-    }
-    QVERIFY2(moved, "no arrow key moved a tile");
+    QVERIFY2(program.moveATile(), "the arrow keys move no tile");
 
     // Left open: the decoder stops at its limit, the box stays, and its
     // button closes it.
