@@ -6,14 +6,16 @@
 #include <QDeadlineTimer>
 #include <QIODevice>
 #include <QImageReader>
-#include <QThread>
+#include <QMetaObject>
 
 #include <atomic>
 #include <cstring>
 
+#include <pthread.h>
+
 // What the decoder's thread and the box share: the bytes, the limit, the
 // word to stop, and the picture. The thread writes the picture before it
-// ends, and the box reads it only once it has.
+// says it is done, and the box reads it only once it has.
 struct AboutPictureDecode
 {
     QByteArray bytes;
@@ -95,27 +97,32 @@ void decodePicture(AboutPictureDecode* decode)
 
 AboutPicture::AboutPicture(const QByteArray& bytes, const QSize& place, QObject* parent)
     : QObject(parent)
-    , decode(std::make_shared<AboutPictureDecode>())
-    , thread(nullptr)
+    , decode(std::make_unique<AboutPictureDecode>())
     , done(false)
 {
     decode->bytes = bytes;
     decode->place = place;
     decode->deadline = QDeadlineTimer(timeLimitMs);
-    thread = QThread::create([decode = decode] { decodePicture(decode.get()); });
-    // Its name where the system lists the program's threads.
-    thread->setObjectName(QStringLiteral("About picture"));
-    connect(thread, &QThread::finished, this, [this] {
-        done = true;
-        if (!decode->picture.isNull() && !decode->cutOff)
-            emit decoded(decode->picture);
+    // The thread is joined, not left to end on its own, so that none is
+    // still winding down when the program exits. It tells this object, on
+    // its own thread, that it is done; this object outlives it.
+    worker = std::thread([this, decode = decode.get()] {
+        // Its name where the system lists the program's threads.
+        pthread_setname_np(pthread_self(), "About picture");
+        decodePicture(decode);
+        QMetaObject::invokeMethod(this, &AboutPicture::finish, Qt::QueuedConnection);
     });
-    thread->start();
 }
 
 AboutPicture::~AboutPicture()
 {
     decode->stop = true;
-    thread->wait();
-    delete thread;
+    worker.join();
+}
+
+void AboutPicture::finish()
+{
+    done = true;
+    if (!decode->picture.isNull() && !decode->cutOff)
+        emit decoded(decode->picture);
 }

@@ -25,8 +25,8 @@
 #include <QSize>
 
 #include <memory>
+#include <thread>
 
-class QThread;
 struct AboutPictureDecode;
 
 class AboutPicture : public QObject
@@ -40,7 +40,8 @@ public:
     // Starts decoding the bytes of a picture file, its format found from
     // them; the picture comes scaled down, keeping its shape, to fit place.
     AboutPicture(const QByteArray& bytes, const QSize& place, QObject* parent);
-    // Stops the decoder and waits for its last few bytes' work.
+    // Stops the decoder and waits for its last few bytes' work, and for its
+    // thread to end.
     ~AboutPicture() override;
 
     // Whether the decoder is done, with the picture or without it.
@@ -52,8 +53,10 @@ signals:
     void decoded(const QImage& picture);
 
 private:
-    std::shared_ptr<AboutPictureDecode> decode;
-    QThread* thread;
+    void finish();
+
+    std::unique_ptr<AboutPictureDecode> decode;
+    std::thread worker;
     bool done;
 };
 
