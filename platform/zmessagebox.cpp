@@ -6,10 +6,12 @@
 #include "screenscale.h"
 
 #include <QBoxLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QtMath>
 
@@ -43,6 +45,10 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
     , defaultIndex(-1)
     , boxScale(screenScaleOf(parent))
 {
+    // No larger than the phone's box would be on the screen it shows on,
+    // from a window larger than its screen too, so that it fits there.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        boxScale = qMin(boxScale, largestScreenScaleOn(screen->size()));
     setModal(true);
     setFixedWidth(scaled(boxWidth));
     if (boxScale != 1) {
@@ -168,16 +174,38 @@ void ZMessageBox::relayout()
     textLabel->setFixedHeight(qMax(0, textLabel->heightForWidth(textWidth)));
     layout()->activate();
     resize(scaled(boxWidth), layout()->totalSizeHint().height());
+    // A box whose icon or text changes while it shows stays in its place.
+    if (isVisible())
+        place();
 }
 
 void ZMessageBox::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    // Centred on the screen of the window it reports to, as on the phone.
-    if (QWidget* p = parentWidget()) {
-        const QRect screen = p->window()->geometry();
-        move(screen.center() - QPoint(width() / 2, height() / 2));
+    place();
+}
+
+// Centred on the window it reports to, as on the phone's screen, on the part
+// of the window that its screen shows, and always inside the screen's
+// available area, where it can be seen and tapped.
+void ZMessageBox::place()
+{
+    QWidget* p = parentWidget();
+    if (!p)
+        return;
+    const QScreen* screen = p->window()->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QRect over = p->window()->geometry();
+    if (available.intersects(over))
+        over &= available;
+    QRect box(over.center() - QPoint(width() / 2, height() / 2), size());
+    if (available.isValid()) {
+        box.moveRight(qMin(box.right(), available.right()));
+        box.moveBottom(qMin(box.bottom(), available.bottom()));
+        box.moveLeft(qMax(box.left(), available.left()));
+        box.moveTop(qMax(box.top(), available.top()));
     }
+    move(box.topLeft());
 }
 
 QPixmap ZMessageBox::iconPixmap() const

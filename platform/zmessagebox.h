@@ -49,6 +49,7 @@ protected:
 private:
     void pressDefault();
     void relayout();
+    void place();
     int scaled(int size) const;
     QPixmap shownIcon(const QPixmap& icon) const;
 
@@ -56,7 +57,8 @@ private:
     QLabel* textLabel;
     QPushButton* buttons[3];
     int defaultIndex;
-    // The scale of the main window the box reports to, fixed when it is made.
+    // The scale of the main window the box reports to, fixed when it is
+    // made, and no larger than its screen shows the phone's screen.
     qreal boxScale;
     QPixmap givenIcon;
 };

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The framework's message box: its buttons, text and icon, and the keys and
-// taps that close it while it runs modally, and its size on a screen shown
-// larger, with its system icons drawn for the screen.
+// taps that close it while it runs modally, its size and place on a
+// screen shown larger, and its system icons drawn for the screen.
 #include "densityscreens.h"
 #include "resiconreader.h"
 #include "screenscale.h"
+#include "zmainwidget.h"
 #include "zmessagebox.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -76,6 +78,8 @@ private slots:
     void boxScalesWithItsWindow();
     void systemIconsDrawnForTheScreen_data();
     void systemIconsDrawnForTheScreen();
+    void boxOfAWindowLargerThanItsScreen_data();
+    void boxOfAWindowLargerThanItsScreen();
 };
 
 void TestZMessageBox::oneButtonBox()
@@ -314,6 +318,49 @@ void TestZMessageBox::systemIconsDrawnForTheScreen()
     QCOMPARE(shown.copy(QRect(iconLabel->pos() * ratio, direct.size())), expected);
     if (scale == 1 && ratio == 1)
         QCOMPARE(iconLabel->pixmap().cacheKey(), given.cacheKey());
+}
+
+void TestZMessageBox::boxOfAWindowLargerThanItsScreen_data()
+{
+    QTest::addColumn<QPoint>("at"); // the window's place, from the screen's top left
+    QTest::newRow("from the top left") << QPoint(0, 0);
+    // Only its bottom right corner on the screen: the box comes there.
+    QTest::newRow("mostly off the screen") << QPoint(-3000, -3000);
+    QTest::newRow("its top left in the middle") << QPoint(800, 600);
+}
+
+// A window larger than its screen (X11 allows it) shows the phone's screen
+// at a scale that no screen shows whole. Its box is the phone's box at the
+// largest scale the screen shows the phone's screen at, and opens inside the
+// screen's available area, over the window.
+void TestZMessageBox::boxOfAWindowLargerThanItsScreen()
+{
+    QFETCH(QPoint, at);
+    ZMainWidget window(false, nullptr, nullptr, Qt::WindowFlags());
+    window.resize(4000, 4000);
+    window.move(QGuiApplication::primaryScreen()->geometry().topLeft() + at);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The screen Qt gives the window, of those it covers.
+    const QRect screen = window.screen()->geometry();
+    const QRect available = window.screen()->availableGeometry();
+    const qreal largest = qMin(screen.width() / 240.0, screen.height() / 320.0);
+    QVERIFY(window.scale() > largest);
+
+    auto* box = new ZMessageBox(&window, QPixmap(), "<h3>Game Saved!</h3><br>State on:\nThu Nov 20",
+        "OK", QString(), QString(), 1);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QRect shown = box->frameGeometry();
+    QCOMPARE(shown.width(), qRound(224 * largest));
+    QVERIFY2(available.contains(shown),
+        qPrintable(QStringLiteral("at %1,%2 %3 x %4")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())));
+    QVERIFY(window.frameGeometry().contains(shown));
+    delete box;
 }
 
 QTEST_MAIN(TestZMessageBox)
