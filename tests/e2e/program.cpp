@@ -114,8 +114,10 @@ bool Program::startCommand(const QString& program, const QStringList& arguments,
     dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
     if (!dir->isValid())
         return false;
-    return launch(ProgramKind::System, program, arguments, workingDirectory, dir->path(),
-        extraEnvironment);
+    // A program of this build runs through the emulator, if there is one; a
+    // command of this machine (a shell that starts the game) runs as it is.
+    const ProgramKind kind = builtForThisMachine(program) ? ProgramKind::Built : ProgramKind::System;
+    return launch(kind, program, arguments, workingDirectory, dir->path(), extraEnvironment);
 }
 
 bool Program::launch(ProgramKind kind, const QString& program, const QStringList& arguments,
@@ -645,14 +647,34 @@ QStringList Program::files(const QString& pattern) const
 
 qint64 Program::residentKb() const
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
-    if (!status.open(QIODevice::ReadOnly))
+    if (testEmulator().isEmpty()) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
         return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
-    return -1;
+    // Under the emulator the process is the emulator's: its own heap (the
+    // host's [heap]; the program's is a mapping of its own) and the code it
+    // translated, in its one writable and executable mapping, grow as it
+    // emulates and hold nothing of the program's. The rest is the program.
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid()));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 kb = 0;
+    bool emulators = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // A mapping's first line: "start-end perms offset dev inode [name]".
+        if (fields.size() >= 5 && fields[0].contains('-') && fields[1].size() == 4)
+            emulators = fields.value(5) == "[heap]" || (fields[1].startsWith("rwx") && fields[4] == "0");
+        else if (fields.value(0) == "Rss:" && !emulators)
+            kb += fields.value(1).toLongLong();
+    }
+    return kb;
 }
 
 } // namespace e2e

@@ -43,9 +43,10 @@ public:
     // when its window is on the screen and the board has been drawn.
     // extraEnvironment holds NAME=VALUE pairs for the program.
     bool start(const QStringList& extraEnvironment = {});
-    // Starts a program of this machine (a shell that starts the game) with
-    // arguments, in workingDirectory; its stdout and stderr go to files in
-    // directory(), a new one, rather than there. Returns as start() does.
+    // Starts program (the game as it stands, not copied, or a command that
+    // starts it) with arguments, in workingDirectory; its stdout and stderr
+    // go to files in directory(), a new one, rather than there. Returns as
+    // start() does.
     bool startCommand(const QString& program, const QStringList& arguments,
         const QString& workingDirectory, const QStringList& extraEnvironment = {});
     // ASAN_OPTIONS for start()'s environment: this run's own (leak checking
@@ -169,7 +170,8 @@ public:
     bool writeFile(const QString& name, const QByteArray& bytes) const;
     QStringList files(const QString& pattern) const;
 
-    // The program's resident memory (VmRSS), in kB; -1 when unknown.
+    // The program's resident memory (VmRSS; under the emulator, the part
+    // that is the program's), in kB; -1 when unknown.
     qint64 residentKb() const;
 
 private:

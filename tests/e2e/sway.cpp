@@ -225,12 +225,14 @@ QImage grab(const QRect& area)
     const QRect r = area.isNull() ? outputRect() : area;
     if (r.isEmpty())
         return {};
-    const QByteArray png = spawn::run({ "grim", "-g",
+    const QByteArray pixels = spawn::run({ "grim", "-g",
         QByteArray::number(r.x()) + ',' + QByteArray::number(r.y()) + ' '
             + QByteArray::number(r.width()) + 'x' + QByteArray::number(r.height()),
-        "-t", "png", "-" });
+        "-t", "ppm", "-" });
+    // PPM, not PNG: nothing to decompress, for a test program that may run
+    // under the emulator.
     QImage image;
-    if (!image.loadFromData(png, "PNG"))
+    if (!image.loadFromData(pixels, "PPM"))
         return {};
     // Device pixels to logical ones, each the one at its top left corner:
     // the colours stay the program's own.
