@@ -194,7 +194,7 @@ bool Program::running() const
 
 bool Program::waitForExit(int timeoutMs, int* exitCode)
 {
-    if (!process.waitForExit(timeoutMs))
+    if (!process.waitForExit(forBuiltProgram(timeoutMs)))
         return false;
     *exitCode = process.exitCode();
     return true;
@@ -612,7 +612,7 @@ Program::Box Program::closeMessageBox()
 
 bool Program::waitFor(const std::function<bool()>& cond, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(forBuiltProgram(timeoutMs));
     while (!deadline.hasExpired()) {
         if (cond())
             return true;

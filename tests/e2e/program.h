@@ -55,7 +55,9 @@ public:
     QString directory() const;
     qint64 pid() const;
     bool running() const;
-    // Waits for the program to end by itself; false if it did not.
+    // Waits for the program to end by itself; false if it did not. Here and
+    // in waitFor() a time is the program's: under the emulator, which runs
+    // it up to ten times slower, it is ten times as long (childprocess.h).
     bool waitForExit(int timeoutMs, int* exitCode);
     // Ends a long session with "Exit" and checks that it ends as it should:
     // every message box deleted, not only hidden (no window but the main
