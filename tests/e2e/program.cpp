@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -38,8 +39,10 @@ Program::~Program()
     kill();
 }
 
-bool Program::start(const QStringList& extraEnvironment)
+bool Program::start(const QStringList& extraEnvironment, Ending how)
 {
+    end();
+    ending = how;
     const QString binary = qEnvironmentVariable("MORVANE_E2E_BINARY");
     dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
     if (binary.isEmpty() || !dir->isValid())
@@ -56,8 +59,10 @@ bool Program::start(const QStringList& extraEnvironment)
 }
 
 bool Program::startCommand(const QString& program, const QStringList& arguments,
-    const QString& workingDirectory, const QStringList& extraEnvironment)
+    const QString& workingDirectory, const QStringList& extraEnvironment, Ending how)
 {
+    end();
+    ending = how;
     dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
     if (!dir->isValid())
         return false;
@@ -88,8 +93,10 @@ bool Program::launch(const QString& program, const QStringList& arguments,
     process.setStandardErrorFile(outputDir + QStringLiteral("/stderr.txt"));
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.start(program, arguments);
+    started = true;
     if (!process.waitForStarted(20000))
         return false;
+    launchedPid = process.processId();
 
     const bool ready = waitFor(
         [this] {
@@ -146,24 +153,96 @@ bool Program::waitForExit(int timeoutMs, int* exitCode)
     return true;
 }
 
-QString Program::exitCleanly()
+namespace {
+
+QString statusText(int code)
 {
-    const std::optional<Node> t = tree();
-    if (!t)
-        return QStringLiteral("not on the accessibility bus");
-    if (t->children.size() != 1)
-        return QStringLiteral("%1 windows left, not 1").arg(t->children.size());
-    if (!choose(Exit))
-        return QStringLiteral("no main menu");
+    return code < 0 ? QStringLiteral("killed by a signal")
+                    : QStringLiteral("exit status %1").arg(code);
+}
+
+} // namespace
+
+void Program::end()
+{
+    if (!started)
+        return;
+    started = false;
+    // Takes in an end that has come already.
+    process.waitForFinished(0);
+    QStringList found;
     int code = -1;
-    if (!waitForExit(60000, &code))
-        return QStringLiteral("still running after Exit");
-    if (code != 0)
-        return QStringLiteral("exit code %1").arg(code);
-    const QByteArray console = errors() + output();
-    if (!console.isEmpty())
-        return QStringLiteral("wrote to the console:\n") + QString::fromLocal8Bit(console);
-    return QString();
+    switch (ending) {
+    case Ending::Exit: {
+        if (!running()) {
+            waitForExit(0, &code);
+            found << QStringLiteral("ended before its Exit: ") + statusText(code);
+            break;
+        }
+        // A menu or a box that the case closed last may take a moment to go;
+        // one that is only hidden stays.
+        int windows = -1;
+        waitFor(
+            [&] {
+                const std::optional<Node> t = tree();
+                windows = t ? int(t->children.size()) : -1;
+                return windows == 1;
+            },
+            10000);
+        if (windows != 1) {
+            found << (windows < 0 ? QStringLiteral("not on the accessibility bus")
+                                  : QStringLiteral("%1 windows left, not 1").arg(windows));
+        } else if (!choose(Exit)) {
+            found << QStringLiteral("no main menu for its Exit");
+        } else if (!waitForExit(60000, &code)) {
+            found << QStringLiteral("still running a minute after its Exit");
+        } else if (code != 0) {
+            found << QStringLiteral("after its Exit: ") + statusText(code);
+        }
+        break;
+    }
+    case Ending::OwnExit:
+        if (!waitForExit(60000, &code))
+            found << QStringLiteral("still running, though the case was to end it");
+        else if (code != 0)
+            found << QStringLiteral("ended with ") + statusText(code);
+        break;
+    case Ending::Kill:
+        if (!running()) {
+            waitForExit(0, &code);
+            found << QStringLiteral("ended before it was killed: ") + statusText(code);
+        }
+        break;
+    }
+    kill();
+    const QByteArray err = errors();
+    const QByteArray out = output();
+    if (!err.isEmpty())
+        found << QStringLiteral("wrote to stderr:\n") + QString::fromLocal8Bit(err);
+    if (!out.isEmpty())
+        found << QStringLiteral("wrote to stdout:\n") + QString::fromLocal8Bit(out);
+    for (const QString& f : found)
+        faults << QStringLiteral("the program (pid %1) %2").arg(launchedPid).arg(f);
+}
+
+bool Program::stop()
+{
+    if (QTest::currentTestFailed()) {
+        // What it wrote may say why the case failed.
+        ending = Ending::Kill;
+        end();
+        for (const QString& f : std::as_const(faults))
+            qWarning("%s", qPrintable(f));
+        faults.clear();
+        return false;
+    }
+    end();
+    if (faults.isEmpty())
+        return true;
+    const QString text = faults.join(QLatin1Char('\n'));
+    faults.clear();
+    QTest::qFail(qPrintable(text), __FILE__, __LINE__);
+    return false;
 }
 
 void Program::kill()

@@ -159,15 +159,9 @@ class TestEndToEnd : public QObject
 
 private slots:
     void init() { QVERIFY2(program.start(), "the program did not come up"); }
-    void cleanup()
-    {
-        program.kill();
-        // The program writes nothing to the console: no sanitizer report,
-        // no message of the toolkit's, nothing of its own.
-        const QByteArray errors = program.errors();
-        QVERIFY2(errors.isEmpty(), errors.constData());
-        QCOMPARE(program.output(), QByteArray());
-    }
+    // "Exit", status 0, and nothing on the console: no sanitizer report, no
+    // message of the toolkit's, nothing of its own.
+    void cleanup() { program.stop(); }
 
     void startsWithANewGame();
     void windowIconIsTheInstalledPictures();
@@ -694,7 +688,6 @@ void TestEndToEnd::hugeAboutPictureUnderAMemoryLimit()
     // sanitizers' stand-in for a limit on its address space, which their own
     // reserved memory would exceed from the start. Reading the file whole
     // would end the program; the box comes with the system icon.
-    program.kill();
     QString options = qEnvironmentVariable("ASAN_OPTIONS");
     options += QString(options.isEmpty() ? "" : ":") + "max_allocation_size_mb=1024";
     QVERIFY2(program.start({ "ASAN_OPTIONS=" + options }), "the program did not come up");
@@ -762,6 +755,8 @@ void TestEndToEnd::exits_data()
 void TestEndToEnd::exits()
 {
     QFETCH(QString, how);
+    // A program that the player ends; stop() checks that it did, cleanly.
+    QVERIFY2(program.start({}, Program::Ending::OwnExit), "the program did not come up");
     program.key({ "Left", "Up" });
     if (how == "soft key")
         program.rightSoftKey();
@@ -897,10 +892,13 @@ void TestEndToEnd::screenReaderReadsTheBoard()
 void TestEndToEnd::playsWithoutAnAudioDevice()
 {
     // No sound server to be found, whatever the machine has; the pointer
-    // away in the screen's far corner, off where the window comes up.
-    program.kill();
+    // away in the screen's far corner, off where the window comes up (and
+    // moved there after the first program's end, which takes the pointer).
+    if (!program.stop())
+        return;
     Program::pointAt(QPoint(639, 479));
-    QVERIFY(program.start({ "PULSE_SERVER=unix:/nonexistent/pulse/native" }));
+    QVERIFY(
+        program.start({ "PULSE_SERVER=unix:/nonexistent/pulse/native" }, Program::Ending::OwnExit));
     const auto clickLoaded = [&] {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libpulse.so.0");
@@ -923,12 +921,8 @@ void TestEndToEnd::playsWithoutAnAudioDevice()
     program.tapBoard(QPoint(230, 129));
     program.key({ "Left" });
     program.sync();
+    // Ended by the right soft key: status 0, silent on the console too.
     program.rightSoftKey();
-    int code = -1;
-    QVERIFY2(program.waitForExit(30000, &code), "the program is still running");
-    QCOMPARE(code, 0);
-    // Silent on the console too.
-    QCOMPARE(program.errors(), QByteArray());
 }
 
 // The window, made larger by the window manager as by a user who drags its

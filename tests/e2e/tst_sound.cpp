@@ -95,7 +95,7 @@ class TestSound : public QObject
     }
 
 private slots:
-    void cleanup() { program.kill(); }
+    void cleanup() { program.stop(); }
     void everyTapIsHeard();
     void aServerThatComesLaterIsUsed();
     void serversThatFailCostTheClickOnly_data();
@@ -137,7 +137,7 @@ void TestSound::everyTapIsHeard()
     QTest::qWait(500);
     taps = tap(tapPoints.mid(0, 2));
     QVERIFY2(allHeard(recording, threshold, taps, &missed), qPrintable(missed));
-    QCOMPARE(program.exitCleanly(), QString());
+    program.stop();
 }
 
 void TestSound::aServerThatComesLaterIsUsed()
@@ -154,7 +154,7 @@ void TestSound::aServerThatComesLaterIsUsed()
     const QList<Clock::time_point> taps = tap(tapPoints);
     QString missed;
     QVERIFY2(allHeard(recording, 1000, taps, &missed), qPrintable(missed));
-    QCOMPARE(program.exitCleanly(), QString());
+    program.stop();
 }
 
 void TestSound::serversThatFailCostTheClickOnly_data()
@@ -175,13 +175,13 @@ void TestSound::serversThatFailCostTheClickOnly()
     if (mode >= 0) {
         fake = std::make_unique<FakeSoundServer>(FakeSoundServer::Mode(mode));
         QVERIFY2(fake->start(&error), qPrintable(error));
-        QVERIFY(program.start({ "PULSE_SERVER=" + fake->address() }));
+        QVERIFY(program.start({ "PULSE_SERVER=" + fake->address() }, Program::Ending::OwnExit));
     } else {
         real = std::make_unique<PulseServer>();
         QVERIFY2(real->start(&error), qPrintable(error));
         SinkRecording recording(*real);
         QVERIFY2(recording.start(&error), qPrintable(error));
-        QVERIFY(program.start({ "PULSE_SERVER=" + real->address() }));
+        QVERIFY(program.start({ "PULSE_SERVER=" + real->address() }, Program::Ending::OwnExit));
         // Heard first, so the game is connected when the server dies.
         QString missed;
         QVERIFY2(allHeard(recording, 1000, tap(tapPoints.mid(0, 1)), &missed), qPrintable(missed));
