@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The system icons: each known name gives its own visible picture, any other
 // name a null pixmap; the soft keys' built-in pixels are their drawings.
+#include "pixels.h"
 #include "resiconreader.h"
 #include "softkeypictures.h"
 
@@ -12,11 +13,11 @@ namespace {
 // Pixels that are not fully transparent.
 int paintedPixels(const QImage& image)
 {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage picture = testing::argb(image);
     int n = 0;
-    for (int y = 0; y < argb.height(); ++y) {
-        for (int x = 0; x < argb.width(); ++x)
-            n += qAlpha(argb.pixel(x, y)) != 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            n += qAlpha(picture.pixel(x, y)) != 0;
     }
     return n;
 }
@@ -97,16 +98,8 @@ void TestResIconReader::softKeysAsDrawn()
     QCOMPARE(drawn.size(), QSize(22, 22));
     QImage built = RES_ICON_Reader().getIcon(name.constData(), true).toImage();
     QCOMPARE(built.format(), drawn.format());
-    for (int y = 0; y < drawn.height(); ++y) {
-        for (int x = 0; x < drawn.width(); ++x) {
-            QVERIFY2(built.pixel(x, y) == drawn.pixel(x, y),
-                qPrintable(QString("(%1, %2): %3 against %4")
-                               .arg(x)
-                               .arg(y)
-                               .arg(built.pixel(x, y), 8, 16, QChar(u'0'))
-                               .arg(drawn.pixel(x, y), 8, 16, QChar(u'0'))));
-        }
-    }
+    const QString differs = testing::difference(built, drawn);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestResIconReader::unknownNames_data()

@@ -11,6 +11,7 @@
 #include "gamestate.h"
 #include "mainwidget.h"
 #include "messagebox.h"
+#include "pixels.h"
 #include "qpopupmenu.h"
 #include "utilcst.h"
 #include "widget.h"
@@ -43,11 +44,6 @@ ZApplication* app()
 }
 
 const QString startTitle = " Morvane | Score: 0 ";
-
-QImage argb(const QImage& image)
-{
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
 
 // The main window on the screen, and its parts as the player reaches them.
 struct Window

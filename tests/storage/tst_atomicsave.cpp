@@ -57,7 +57,6 @@ SaveRules rulesOf(bool followLink, bool inPlaceFallback)
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
-Q_DECLARE_METATYPE(testing::FileKind)
 
 class TestAtomicSave : public QObject
 {

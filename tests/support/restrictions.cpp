@@ -3,8 +3,10 @@
 #include "restrictions.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace testing {
@@ -23,6 +25,13 @@ bool dropPrivileges()
     const uid_t nobody = 65534;
     return setgroups(0, nullptr) == 0 && setgid(nogroup) == 0 && setuid(nobody) == 0
         && geteuid() == nobody;
+}
+
+bool limitFileSize(long bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit { rlim_t(bytes), rlim_t(bytes) };
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 } // namespace testing

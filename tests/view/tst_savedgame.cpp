@@ -31,8 +31,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,15 +77,6 @@ const QList<int> playedState
     = { 2, 0, 4, 8, 0, 16, 32, 0, 64, 128, 0, 0, 256, 512, 1024, 2048, 1234, 1, 0 };
 const QList<int> otherState = { 0, 0, 0, 2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0 };
 
-// What the child process saw of its one save.
-struct ChildReport
-{
-    bool exited = false;
-    int boxes = 0;
-    bool errorIcon = false;
-    QString text;
-};
-
 // What stops the child's save: nothing, a file-size limit below one game,
 // permission bits (with root given up in the child), a disk that fails to
 // sync, or permission bits with one of the others.
@@ -129,7 +118,6 @@ mode_t kindOf(const QByteArray& path)
 } // namespace
 
 Q_DECLARE_METATYPE(Restriction)
-Q_DECLARE_METATYPE(testing::FileKind)
 
 class TestSavedGame : public QObject
 {
@@ -159,7 +147,7 @@ private slots:
 
 private:
     QString savePath() const { return appDir + QStringLiteral("/save.dat"); }
-    ChildReport saveInChild(Restriction restriction);
+    std::optional<BoxReport> saveInChild(Restriction restriction);
 
     std::unique_ptr<QTemporaryDir> tempDir;
     QString appDir;
@@ -362,22 +350,10 @@ void TestSavedGame::saveRefused()
 
 // Runs one save of playedState in a child process (this program, started
 // again) under the restriction, and reports the child's boxes.
-ChildReport TestSavedGame::saveInChild(Restriction restriction)
+std::optional<BoxReport> TestSavedGame::saveInChild(Restriction restriction)
 {
-    ChildReport report;
-    const ChildResult child = runChildProgram(
+    return boxReportOfChild(
         { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
-    if (!child.succeeded())
-        return report;
-    const QByteArray out = child.out;
-    const QList<QByteArray> lines = out.split('\n');
-    if (lines.size() < 3)
-        return report;
-    report.exited = true;
-    report.boxes = lines[0].toInt();
-    report.errorIcon = lines[1] == "error";
-    report.text = QString::fromUtf8(out.mid(lines[0].size() + lines[1].size() + 2));
-    return report;
 }
 
 void TestSavedGame::saveInChild_data()
@@ -449,22 +425,22 @@ void TestSavedGame::saveInChild()
     }
     const QStringList entriesBefore = entries(appDir);
 
-    const ChildReport report = saveInChild(restriction);
-    QVERIFY(report.exited);
-    QCOMPARE(report.boxes, 1);
+    const std::optional<BoxReport> report = saveInChild(restriction);
+    QVERIFY2(report, "the child did not report");
+    QCOMPARE(report->boxes, 1);
 
     // Nothing is left beside save.dat either way.
     QCOMPARE(entries(appDir), entriesBefore);
     if (saved) {
-        QVERIFY2(report.text.startsWith(savedPrefix), qPrintable(report.text));
-        QVERIFY(!report.errorIcon);
+        QVERIFY2(report->text.startsWith(savedPrefix), qPrintable(report->text));
+        QCOMPARE(report->icon, completeIcon());
         const QByteArray bytes = readFile(savePath());
         QCOMPARE(bytes.size(), 84);
         QCOMPARE(bytes.mid(8).toHex(' '), stateBytes(playedState).toHex(' '));
         return;
     }
-    QCOMPARE(report.text, saveError);
-    QVERIFY(report.errorIcon);
+    QCOMPARE(report->text, saveError);
+    QCOMPARE(report->icon, errorIcon());
     if (!previous.isNull())
         QCOMPARE(readFile(savePath()).toHex(' '), previous.toHex(' '));
 }
@@ -737,21 +713,14 @@ int runSaveChild(const QString& dir, Restriction restriction)
     }
     if (restriction == Restriction::FileSizeLimit
         || restriction == Restriction::UnwritableDirectoryFileSizeLimit) {
-        // Less than one game: the write stops after 40 bytes with EFBIG
-        // rather than the signal.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 40, 40 };
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        // Less than one game: the write stops after 40 bytes.
+        if (!limitFileSize(40))
             return 2;
     }
     if (restriction == Restriction::UnwritableDirectorySyncFails)
         syncFileData = failingSync;
 
-    const BoxReport seen = closingBoxes([view] { view->save(); });
-    const QByteArray out = QByteArray::number(seen.boxes) + '\n'
-        + (seen.icon == errorIcon() ? "error" : "other") + '\n' + seen.text.toUtf8();
-    fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    fflush(stdout);
+    printBoxReport(closingBoxes([view] { view->save(); }));
     // Straight out: a process that gave up root may not be examined for
     // leaks at exit.
     _exit(0);
