@@ -31,6 +31,7 @@ enum class FileKind {
     LinkToRegular,
     LinkToFifo,
     LinkToDirectory,
+    LinkToDevice, // the system's /dev/zero, which never ends
     DanglingLink
 };
 
