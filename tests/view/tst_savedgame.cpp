@@ -109,6 +109,13 @@ bool holdsAWholeGame(const QByteArray& bytes)
         || state == stateBytes(otherState);
 }
 
+// Permission bits for the children that give up root: all of the owner's,
+// everyone else's reading and entering, and everyone else's writing.
+const QFile::Permissions rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+const QFile::Permissions rx
+    = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+const QFile::Permissions w = QFile::WriteGroup | QFile::WriteOther;
+
 mode_t kindOf(const QByteArray& path)
 {
     struct stat st;
@@ -397,9 +404,6 @@ void TestSavedGame::saveInChild()
         QVERIFY(writeFile(savePath(), previous));
     setGameState(playedState);
 
-    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    const auto w = QFile::WriteGroup | QFile::WriteOther;
     // The child may run as another user, who must reach the directory.
     QVERIFY(QFile::setPermissions(tempDir->path(), rwx | rx));
     QVERIFY(QFile::setPermissions(appDir, rwx | rx));
@@ -553,15 +557,14 @@ void TestSavedGame::killedDuringTheInPlaceSave()
 {
     // A child that saves in place again and again (a directory it may not
     // write, a save.dat it may), its calls on the file slowed down by strace,
-    // killed at a moment chosen at random: save.dat holds a whole game every time,
-    // the previous one or one of the two it saves.
-    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
-        | QFile::ReadOther | QFile::WriteOther;
+    // killed at a moment chosen at random: save.dat holds a whole game every
+    // time, the previous one or one of the two it saves. The child reports
+    // each save it has finished; a third of the kills come after "go" alone,
+    // the others after its first or its second report, and then save.dat is
+    // never the game from before.
+    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | w;
     QVERIFY(QFile::setPermissions(tempDir->path(), rwx | rx));
     QRandomGenerator random(20261221);
-    int newGames = 0;
     for (int round = 0; round < 30; ++round) {
         QFile::setPermissions(appDir, rwx | rx);
         QVERIFY(writeFile(savePath(), sampleBytes()));
@@ -597,7 +600,11 @@ void TestSavedGame::killedDuringTheInPlaceSave()
         QVERIFY2(QTest::qWaitFor(traced, 20000), "strace did not attach");
 
         QVERIFY(child.write("go\n"));
-        QTest::qSleep(int(random.bounded(1000)));
+        const int finished = round % 3;
+        for (int i = 0; i < finished; ++i) {
+            QCOMPARE(child.readLine(120000), QByteArray("saved"));
+        }
+        QTest::qSleep(int(random.bounded(500)));
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         QVERIFY(child.finish().finished);
         QVERIFY(strace.finish().finished);
@@ -606,11 +613,11 @@ void TestSavedGame::killedDuringTheInPlaceSave()
         QVERIFY2(holdsAWholeGame(bytes),
             qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString(bytes.toHex(' ')))));
         QCOMPARE(bytes.size(), 84);
-        newGames += bytes != sampleBytes();
+        if (finished > 0)
+            QVERIFY2(bytes != sampleBytes(),
+                qPrintable(QStringLiteral("round %1: a finished save was lost").arg(round)));
         QCOMPARE(entries(appDir), QStringList { QStringLiteral("save.dat") });
     }
-    // The kills fell while the child was saving, not only before.
-    QVERIFY(newGames > 0);
 }
 
 void TestSavedGame::namesSwappedDuringSavesAndLoads_data()
@@ -629,9 +636,6 @@ void TestSavedGame::namesSwappedDuringSavesAndLoads()
 {
     QFETCH(bool, writableDirectory);
 
-    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    const auto w = QFile::WriteGroup | QFile::WriteOther;
     const QByteArray saved = QFile::encodeName(savePath());
     const QByteArray other = QFile::encodeName(appDir + QStringLiteral("/other"));
     const QByteArray fifo = QFile::encodeName(tempDir->path() + QStringLiteral("/fifo"));
@@ -727,7 +731,8 @@ int runSaveChild(const QString& dir, Restriction restriction)
 }
 
 // The child of killedDuringTheInPlaceSave: saves in place, alternating two
-// games, from the line "go" on stdin until it is killed.
+// games, from the line "go" on stdin until it is killed, and says "saved"
+// after each save.
 int runKillChild(const QString& dir)
 {
     ChildProgram program(dir);
@@ -742,6 +747,8 @@ int runKillChild(const QString& dir)
     for (int i = 0;; ++i) {
         setGameState(i % 2 == 0 ? playedState : otherState);
         closingBoxes([view] { view->save(); });
+        std::puts("saved");
+        std::fflush(stdout);
     }
 }
 
