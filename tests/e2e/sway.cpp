@@ -32,12 +32,23 @@ int keyboardInput = -1;
 Output shape;
 QString suppressions; // the file of LeakSanitizer's suppressions
 
+// Allocations that Qt's Wayland client makes and never frees, by the Qt
+// function that makes them; LeakSanitizer then sets aside a leak only when
+// that function is on its stack.
 const char leaksOfQtWayland[]
+    // The display connection and the compositor's globals, kept to the end
+    // of the process.
     = "leak:QtWaylandClient::QWaylandDisplay::QWaylandDisplay\n"
       "leak:QtWaylandClient::QWaylandDisplay::registry_global\n"
       "leak:QtWaylandClient::QWaylandEglClientBufferIntegration::initialize\n"
+      // The activation requests of a window that asks for the focus.
       "leak:QtWaylandClient::QWaylandXdgActivationV1::requestXdgActivationToken\n"
-      "leak:QtWaylandClient::QWaylandXdgSurface::requestActivate\n";
+      "leak:QtWaylandClient::QWaylandXdgSurface::requestActivate\n"
+      // A window's surface, which Qt 6.4 left undestroyed at the exit once
+      // in many runs that were otherwise clean: the surface is Qt's own; a
+      // window of the program's left behind would still be reported by the
+      // allocations of its widget.
+      "leak:QtWaylandClient::QWaylandDisplay::createSurface\n";
 
 QByteArray swaymsg(const QList<QByteArray>& args, int* status = nullptr)
 {

@@ -58,9 +58,10 @@ QRect outputRect();
 
 // The environment for a program under test here: Qt's Wayland client keeps
 // the compositor's globals and its activation requests to the end of the
-// process, which LeakSanitizer counts as leaks. Those, and only those, are
-// set aside, by the functions that make them (which needs the full stacks);
-// a leak of the program's own is still reported.
+// process, and now and then a window's surface, which LeakSanitizer counts as
+// leaks. Those, and only those, are set aside, by the functions that make
+// them (which needs the full stacks); a leak of the program's own is still
+// reported.
 QStringList programEnvironment();
 int outputScale();
 
