@@ -5,6 +5,7 @@
 // under the name while the reads go on.
 #include "fifoguard.h"
 #include "fileentry.h"
+#include "nameswapper.h"
 #include "regularfile.h"
 
 #include <QDeadlineTimer>
@@ -12,12 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <cstdio>
 #include <memory>
-#include <thread>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace testing;
@@ -192,23 +189,10 @@ void TestRegularFile::swappedWhileReading()
     QString fifo;
     QVERIFY(makeFile(
         swappedIn, other(), tempDir->filePath(QStringLiteral("fifo")), QByteArray(), &fifo));
-    const QByteArray name = QFile::encodeName(path());
-    const QByteArray otherName = QFile::encodeName(other());
-
-    // Another process's swapping, as fast as it goes, until the reads are
-    // done.
-    std::atomic<bool> stop { false };
-    std::atomic<long> swaps { 0 };
-    std::thread swapper([&] {
-        while (!stop) {
-            if (::renameat2(
-                    AT_FDCWD, name.constData(), AT_FDCWD, otherName.constData(), RENAME_EXCHANGE)
-                == 0)
-                ++swaps;
-        }
-    });
+    NameSwapper swapper(QFile::encodeName(path()), QFile::encodeName(other()));
     // Reads until both ends have been met many times: the file read whole,
     // and the other thing refused.
+    long swaps = 0;
     int read = 0;
     int refused = 0;
     QString wrong;
@@ -227,11 +211,10 @@ void TestRegularFile::swappedWhileReading()
                     wrong = QStringLiteral("a refused read changed its bytes");
             }
         }
-        stop = true;
-        swapper.join();
+        swaps = swapper.stop();
         QVERIFY2(!guard.fired(), "a read waited on a FIFO");
     }
-    qInfo("%ld swaps; %d reads of the file, %d refused", long(swaps), read, refused);
+    qInfo("%ld swaps; %d reads of the file, %d refused", swaps, read, refused);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("read instead of the file: ") + wrong));
     QVERIFY2(read > 0 && refused > 0, "the swaps never met a read");
     // The two things are still there, under one name or the other.

@@ -7,6 +7,7 @@
 #include "fileentry.h"
 #include "game.h"
 #include "gamestate.h"
+#include "nameswapper.h"
 #include "phonescreen.h"
 #include "regularfile.h"
 #include "restrictions.h"
@@ -22,12 +23,10 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -653,26 +652,13 @@ void TestSavedGame::namesSwappedDuringSavesAndLoads()
     }
     const mode_t otherKind = kindOf(other);
 
-    // The other user's swapping, as fast as it goes, until the child is done.
-    std::atomic<bool> stop { false };
-    std::atomic<int> swaps { 0 };
-    std::thread swapper([&] {
-        while (!stop) {
-            if (::renameat2(
-                    AT_FDCWD, saved.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE)
-                == 0)
-                ++swaps;
-            // A pause after every 63 swaps, with the names one way round,
-            // then the other, for a command to get through whole.
-            if (swaps % 63 == 0)
-                ::usleep(5000);
-        }
-    });
+    // The other user's swapping, as fast as it goes, until the child is
+    // done, with a pause after every 63 swaps.
+    NameSwapper swapper(saved, other, 63);
     // A child waiting on the FIFO is killed when the time is up, as nothing
     // else would end the wait.
     const ChildResult child = runChildProgram({ QStringLiteral("--race-child"), appDir });
-    stop = true;
-    swapper.join();
+    const long swaps = swapper.stop();
     QVERIFY2(child.finished, "a save or a load waited on the FIFO");
     QCOMPARE(child.exitCode, 0);
     QVERIFY(swaps > 0);
