@@ -44,8 +44,8 @@ test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libcla
 # Google Benchmark times the turn and the frame; bench_start watches the X
 # server through Xlib, on a private Xvfb.
 bench) pkgs="$build libx11-dev xvfb pulseaudio pulseaudio-utils libbenchmark-dev" ;;
-# The package build, and git to copy the tree for it.
-deb) pkgs="$build build-essential git dpkg-dev debhelper lintian" ;;
+# The package build and its check; the tree is copied for it without git.
+deb) pkgs="$build build-essential dpkg-dev debhelper lintian" ;;
 # The test preset built for ARCH and run under qemu-user. The tests link
 # Xlib (tests/support) and the sanitizers' runtimes of the target; the
 # programs they run on this machine come with "test" (make cross-test asks

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What stops a command's writes, for the tests of its failures: a disk that
-// fails to sync, permission bits that root would pass, and a full disk.
+// fails to sync or to cut a file, permission bits that root would pass, and
+// a full disk.
 #ifndef MORVANE_TESTS_SUPPORT_RESTRICTIONS_H
 #define MORVANE_TESTS_SUPPORT_RESTRICTIONS_H
 
@@ -19,6 +20,12 @@ bool dropPrivileges();
 // past bytes, and a write that would stops there with EFBIG rather than the
 // signal that ends the process. Whether the limit is set.
 bool limitFileSize(long bytes);
+
+// Makes every call that cuts a file to a length (ftruncate) fail with EIO in
+// the calling thread from now on, as the kernel answers it there (a seccomp
+// filter): for a child. False where filters cannot be set, as under
+// qemu-user, which keeps the system calls to itself.
+bool failFileCuts();
 
 } // namespace testing
 
