@@ -121,7 +121,8 @@ void TestResIconReader::softKeysFromTheIconsLibrary()
     QCOMPARE(icon.deviceIndependentSize().toSize(), QSize(22, 22));
     const QImage shown = icon.toImage();
     QCOMPARE(shown.format(), expected.format());
-    QCOMPARE(shown, expected);
+    const QString differs = testing::difference(shown, expected);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestResIconReader::unknownNames_data()

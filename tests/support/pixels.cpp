@@ -24,11 +24,16 @@ QString difference(const QImage& actual, const QImage& expected)
             .arg(actual.height())
             .arg(expected.width())
             .arg(expected.height());
+    const bool stored = actual.format() == expected.format() && actual.depth() == 32;
+    const auto value = [stored](const QImage& image, int x, int y) {
+        return stored ? reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]
+                      : image.pixel(x, y);
+    };
     long count = 0;
     QPoint first;
     for (int y = 0; y < actual.height(); ++y) {
         for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) != expected.pixel(x, y) && count++ == 0)
+            if (value(actual, x, y) != value(expected, x, y) && count++ == 0)
                 first = QPoint(x, y);
         }
     }
@@ -38,8 +43,8 @@ QString difference(const QImage& actual, const QImage& expected)
         .arg(count)
         .arg(first.x())
         .arg(first.y())
-        .arg(actual.pixel(first), 8, 16, QLatin1Char('0'))
-        .arg(expected.pixel(first), 8, 16, QLatin1Char('0'));
+        .arg(value(actual, first.x(), first.y()), 8, 16, QLatin1Char('0'))
+        .arg(value(expected, first.x(), first.y()), 8, 16, QLatin1Char('0'));
 }
 
 bool sameButForRounding(const QImage& a, const QImage& b)

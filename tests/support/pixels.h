@@ -17,9 +17,10 @@ namespace testing {
 // (not premultiplied), for a picture with transparent parts.
 QImage rgb(const QImage& image);
 QImage argb(const QImage& image);
-// Empty when the two pictures are the same pixel for pixel (each pixel's
-// whole value, alpha included); otherwise what differs: the size, or how
-// many pixels and the first of them.
+// Empty when the two pictures are the same pixel for pixel; otherwise what
+// differs: the size, or how many pixels and the first of them. Pixels of two
+// pictures of one 32-bit format are compared as they are stored (a
+// premultiplied colour too), others as ARGB values; alpha counts.
 QString difference(const QImage& actual, const QImage& expected);
 
 // The pixel with its alpha byte set, as the board's colours are written.
