@@ -22,6 +22,12 @@ namespace e2e {
 
 namespace {
 
+QString statusText(int code)
+{
+    return code < 0 ? QStringLiteral("killed by a signal")
+                    : QStringLiteral("exit status %1").arg(code);
+}
+
 QString rectsText(const QList<QRect>& rects)
 {
     QStringList out;
@@ -93,10 +99,16 @@ bool Program::launch(const QString& program, const QStringList& arguments,
     process.setStandardErrorFile(outputDir + QStringLiteral("/stderr.txt"));
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process.start(program, arguments);
-    started = true;
     if (!process.waitForStarted(20000))
         return false;
+    started = true;
     launchedPid = process.processId();
+    // A start that fails says so itself, and leaves nothing for stop().
+    const auto failed = [this] {
+        kill();
+        started = false;
+        return false;
+    };
 
     const bool ready = waitFor(
         [this] {
@@ -114,15 +126,18 @@ bool Program::launch(const QString& program, const QStringList& arguments,
         },
         60000);
     if (!ready || !running()) {
-        // What was there instead, for the test's log.
-        qWarning("the program did not come up: %s, windows %s, board at %s",
-            running() ? "running" : "ended", qPrintable(rectsText(visibleWindows())),
-            qPrintable(rectsText({ boardRect() })));
-        return false;
+        // What was there instead, and what it wrote, for the test's log.
+        int code = -1;
+        const QString state = waitForExit(0, &code) ? statusText(code) : QStringLiteral("running");
+        qWarning(
+            "the program did not come up: %s, windows %s, board at %s; stderr:\n%s\nstdout:\n%s",
+            qPrintable(state), qPrintable(rectsText(visibleWindows())),
+            qPrintable(rectsText({ boardRect() })), errors().constData(), output().constData());
+        return failed();
     }
     const QList<display::Window> windows = display::windowsOf(pid());
     if (windows.isEmpty())
-        return false;
+        return failed();
     mainWindowId = windows.first().id;
     return true;
 }
@@ -152,16 +167,6 @@ bool Program::waitForExit(int timeoutMs, int* exitCode)
     *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return true;
 }
-
-namespace {
-
-QString statusText(int code)
-{
-    return code < 0 ? QStringLiteral("killed by a signal")
-                    : QStringLiteral("exit status %1").arg(code);
-}
-
-} // namespace
 
 void Program::end()
 {
