@@ -22,9 +22,10 @@
 // Program::start (in init(), or itself with an environment of its own) and
 // ends it with Program::stop (in cleanup()), which checks how it ended and
 // that the console stayed empty. The parts: display.h (the server, input and
-// pictures; sway.h and spawn.h under it), accessibility.h (the bus),
-// screen.h (the pixels), savefile.h (save.dat), program.h (the program as
-// the player meets it).
+// pictures; sway.h, waylandclient.h and spawn.h under it), accessibility.h
+// (the bus), screen.h (the pixels), savefile.h (save.dat), program.h (the
+// program as the player meets it), phosh.h (a phone's shell on the X
+// server, which starts the program itself).
 #ifndef MORVANE_TESTS_E2E_HARNESS_H
 #define MORVANE_TESTS_E2E_HARNESS_H
 
