@@ -268,10 +268,8 @@ void Program::end()
             found << QStringLiteral("ended with ") + statusText(code);
         break;
     case Ending::Kill:
-        if (!running()) {
-            waitForExit(0, &code);
-            found << QStringLiteral("ended before it was killed: ") + statusText(code);
-        }
+        if (!running() && waitForExit(0, &code) && code >= 0)
+            found << QStringLiteral("ended by itself before it was killed: ") + statusText(code);
         break;
     }
     kill();
@@ -489,6 +487,17 @@ void Program::tapBoard(const QList<QPoint>& boardPositions)
     for (const QPoint& p : boardPositions)
         at.append(boardOnScreen.topLeft() + p);
     display::click(at);
+}
+
+bool Program::moveATile()
+{
+    const QList<int> before = shownBoard();
+    for (const char* arrow : { "Left", "Right", "Up", "Down" }) {
+        key({ QString::fromLatin1(arrow) });
+        if (waitFor([&] { return shownBoard() != before; }, 2000))
+            return true;
+    }
+    return false;
 }
 
 void Program::leftSoftKey()

@@ -49,7 +49,8 @@ public:
         // The case ends it itself, as the player would ("Exit", the right
         // soft key): by the stop it must have ended, with status 0.
         OwnExit,
-        // Killed after the case, as it stands.
+        // Killed, by the case itself (a signal it sends) or after it, as it
+        // stands: it must not have ended by itself.
         Kill,
     };
 
@@ -125,6 +126,9 @@ public:
     // user who drags its edge (false where the display cannot); the board
     // and the soft keys are looked up anew afterwards.
     bool resizeWindow(const QSize& size);
+    // Presses the arrow keys one at a time until one moves a tile, as the
+    // board shows it: whether one did.
+    bool moveATile();
     void leftSoftKey();
     void midSoftKey();
     void rightSoftKey();

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Where the program's files go: appDirectory for the ways a program can be
-// started, and for the installed one in the environments a user may have,
-// seen from a probe started as a shell would start it.
+// started, and the installed game's data directory for the environments it
+// can be started in, seen from a probe started as a shell would start it.
 #include "childprocess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,20 +14,39 @@
 
 namespace {
 
-// Starts the probe as a shell would, with argv[0] exactly as given, the
-// working directory cwd and the environment, and returns what it printed.
-QString probeAppDirectory(const QByteArray& argv0, const QByteArray& cwd,
-    const QString& program = QStringLiteral(APPDIR_PROBE),
-    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+// What the probe printed.
+QString probe(const QStringList& args, const ChildOptions& options)
+{
+    const ChildResult probe = runChild(ProgramKind::Built, APPDIR_PROBE, args, options);
+    if (!probe.succeeded())
+        return QString("probe failed: %1 %2").arg(probe.error).arg(probe.exitCode);
+    return QString::fromLocal8Bit(probe.out);
+}
+
+// Starts the probe as a shell would, with argv[0] exactly as given and the
+// working directory cwd, and returns what it printed.
+QString probeAppDirectory(const QByteArray& argv0, const QByteArray& cwd)
 {
     ChildOptions options;
     options.argv0 = argv0;
     options.workingDirectory = QFile::decodeName(cwd);
-    options.environment = environment;
-    const ChildResult probe = runChild(ProgramKind::Built, program, {}, options);
-    if (!probe.succeeded())
-        return QString("probe failed: %1 %2").arg(probe.error).arg(probe.exitCode);
-    return QString::fromLocal8Bit(probe.out);
+    return probe({}, options);
+}
+
+// The installed game's data directory as the probe works it out in the
+// environment given, NAME=VALUE or a bare NAME to unset it.
+QString probeDataDirectory(const QStringList& environment, const QString& cwd)
+{
+    ChildOptions options;
+    options.workingDirectory = cwd;
+    for (const QString& pair : environment) {
+        const int eq = pair.indexOf('=');
+        if (eq < 0)
+            options.environment.remove(pair);
+        else
+            options.environment.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    return probe({ "--data" }, options);
 }
 
 } // namespace
@@ -40,8 +58,8 @@ class TestAppDirectory : public QObject
 private slots:
     void appDirectoryOfStart_data();
     void appDirectoryOfStart();
-    void installedInTheUsersDataDirectory_data();
-    void installedInTheUsersDataDirectory();
+    void dataDirectoryOfEnvironment_data();
+    void dataDirectoryOfEnvironment();
 };
 
 void TestAppDirectory::appDirectoryOfStart_data()
@@ -72,49 +90,55 @@ void TestAppDirectory::appDirectoryOfStart()
     QCOMPARE(probeAppDirectory(argv0, QFile::encodeName(cwd)), want);
 }
 
-void TestAppDirectory::installedInTheUsersDataDirectory_data()
+void TestAppDirectory::dataDirectoryOfEnvironment_data()
 {
-    QTest::addColumn<bool>("home"); // HOME set to a directory of the test's
-    QTest::addColumn<bool>("dataHome"); // XDG_DATA_HOME set to another one
-    QTest::addColumn<QString>("expected"); // under the one named first
+    QTest::addColumn<QStringList>("environment");
+    // Where the files go; ACCOUNT stands for the account's own home.
+    QTest::addColumn<QString>("expected");
+    const QString data = "/d/morvane";
+    const QString home = "/h/.local/share/morvane";
+    const QString account = "ACCOUNT/.local/share/morvane";
 
-    // HOME is not the account's own home here: the files follow HOME, not
+    // HOME, which is not the account's home here: the files follow it, not
     // the password database.
-    QTest::newRow("HOME, no XDG_DATA_HOME") << true << false << "HOME/.local/share/morvane";
-    QTest::newRow("XDG_DATA_HOME and HOME") << true << true << "XDG_DATA_HOME/morvane";
-    QTest::newRow("XDG_DATA_HOME, no HOME") << false << true << "XDG_DATA_HOME/morvane";
+    QTest::newRow("HOME, XDG_DATA_HOME unset")
+        << QStringList { "HOME=/h", "XDG_DATA_HOME" } << home;
+    // An absolute XDG_DATA_HOME is used as it stands, trailing slash or not.
+    QTest::newRow("both absolute") << QStringList { "HOME=/h", "XDG_DATA_HOME=/d" } << data;
+    QTest::newRow("XDG_DATA_HOME with a trailing slash")
+        << QStringList { "HOME=/h", "XDG_DATA_HOME=/d/" } << data;
+    QTest::newRow("HOME unset, XDG_DATA_HOME absolute")
+        << QStringList { "HOME", "XDG_DATA_HOME=/d" } << data;
+    // A relative value would keep the files wherever the game was started
+    // from; it is set aside, as an empty one is.
+    QTest::newRow("XDG_DATA_HOME relative")
+        << QStringList { "HOME=/h", "XDG_DATA_HOME=rel/dir" } << home;
+    QTest::newRow("XDG_DATA_HOME a dot") << QStringList { "HOME=/h", "XDG_DATA_HOME=." } << home;
+    QTest::newRow("XDG_DATA_HOME from the parent")
+        << QStringList { "HOME=/h", "XDG_DATA_HOME=../d" } << home;
+    QTest::newRow("XDG_DATA_HOME empty") << QStringList { "HOME=/h", "XDG_DATA_HOME=" } << home;
+    QTest::newRow("HOME relative, XDG_DATA_HOME unset")
+        << QStringList { "HOME=rel", "XDG_DATA_HOME" } << account;
+    QTest::newRow("HOME relative, XDG_DATA_HOME relative")
+        << QStringList { "HOME=rel", "XDG_DATA_HOME=rel" } << account;
+    QTest::newRow("HOME empty, XDG_DATA_HOME empty")
+        << QStringList { "HOME=", "XDG_DATA_HOME=" } << account;
+    QTest::newRow("HOME unset, XDG_DATA_HOME relative")
+        << QStringList { "HOME", "XDG_DATA_HOME=rel" } << account;
 }
 
-void TestAppDirectory::installedInTheUsersDataDirectory()
+void TestAppDirectory::dataDirectoryOfEnvironment()
 {
-    QFETCH(bool, home);
-    QFETCH(bool, dataHome);
+    QFETCH(QStringList, environment);
     QFETCH(QString, expected);
-
-    QTemporaryDir tmp;
-    QVERIFY(tmp.isValid());
-    const QString root = QDir(tmp.path()).canonicalPath();
-    QVERIFY(QDir(root).mkpath("home") && QDir(root).mkpath("data") && QDir(root).mkpath("work"));
     const passwd* account = getpwuid(getuid());
-    QVERIFY(!account || QDir(QFile::decodeName(account->pw_dir)).canonicalPath() != root + "/home");
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("HOME");
-    environment.remove("XDG_DATA_HOME");
-    if (home)
-        environment.insert("HOME", root + "/home");
-    if (dataHome)
-        environment.insert("XDG_DATA_HOME", root + "/data");
-    const QString want = QString(expected)
-                             .replace("XDG_DATA_HOME", root + "/data")
-                             .replace("HOME", root + "/home");
-
-    const QByteArray probe = APPDIR_INSTALLED_PROBE;
-    QCOMPARE(probeAppDirectory(
-                 probe, QFile::encodeName(root + "/work"), QFile::decodeName(probe), environment),
-        want);
-    // Made there on first use, as the installed game makes it.
-    QVERIFY(QFileInfo(want).isDir());
+    QVERIFY(account && account->pw_dir && account->pw_dir[0] == '/');
+    const QString want
+        = QDir::cleanPath(QString(expected).replace("ACCOUNT", QFile::decodeName(account->pw_dir)));
+    // Started from a directory of its own, where a relative value would lead.
+    QTemporaryDir cwd;
+    QVERIFY(cwd.isValid());
+    QCOMPARE(probeDataDirectory(environment, cwd.path()), want);
 }
 
 QTEST_GUILESS_MAIN(TestAppDirectory)

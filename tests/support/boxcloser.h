@@ -14,6 +14,7 @@
 #include <optional>
 
 class QWidget;
+class ZMessageBox;
 
 namespace testing {
 
@@ -30,7 +31,9 @@ struct SeenBox
 class BoxCloser : public QObject
 {
 public:
-    BoxCloser();
+    // Each box is closed as soon as it shows, or, with ready, once ready
+    // says of it that it is done (a box whose icon comes later).
+    explicit BoxCloser(std::function<bool(const ZMessageBox*)> ready = nullptr);
 
     // Every box closed so far, in order.
     QList<SeenBox> seen;
@@ -42,6 +45,7 @@ public:
 private:
     void closeActiveBox();
 
+    std::function<bool(const ZMessageBox*)> ready;
     QTimer poll;
 };
 
