@@ -102,7 +102,7 @@ class TestSound : public QObject
     }
 
 private slots:
-    void cleanup() { program.kill(); }
+    void cleanup() { program.stop(); }
     void everyTapIsHeard();
     void aServerThatComesLaterIsUsed();
     void serversThatFailCostTheClickOnly_data();
@@ -154,7 +154,7 @@ void TestSound::everyTapIsHeard()
         qPrintable(
             QStringLiteral("%1 sounds since the sound was switched off, for 2 taps with it on")
                 .arg(heard.size())));
-    QCOMPARE(program.exitCleanly(), QString());
+    program.stop();
 }
 
 void TestSound::aServerThatComesLaterIsUsed()
@@ -176,7 +176,7 @@ void TestSound::aServerThatComesLaterIsUsed()
     QVERIFY2(found, "no tap found the server that came later");
     QString missed;
     QVERIFY2(eachHeard(recording, 1000, tapPoints, &missed), qPrintable(missed));
-    QCOMPARE(program.exitCleanly(), QString());
+    program.stop();
 }
 
 void TestSound::serversThatFailCostTheClickOnly_data()
@@ -197,13 +197,13 @@ void TestSound::serversThatFailCostTheClickOnly()
     if (mode >= 0) {
         fake = std::make_unique<FakeSoundServer>(FakeSoundServer::Mode(mode));
         QVERIFY2(fake->start(&error), qPrintable(error));
-        QVERIFY(program.start({ "PULSE_SERVER=" + fake->address() }));
+        QVERIFY(program.start({ "PULSE_SERVER=" + fake->address() }, Program::Ending::OwnExit));
     } else {
         real = std::make_unique<PulseServer>();
         QVERIFY2(real->start(&error), qPrintable(error));
         SinkRecording recording(*real);
         QVERIFY2(recording.start(&error), qPrintable(error));
-        QVERIFY(program.start({ "PULSE_SERVER=" + real->address() }));
+        QVERIFY(program.start({ "PULSE_SERVER=" + real->address() }, Program::Ending::OwnExit));
         // Connected and heard first, so the game is connected when the
         // server dies.
         QVERIFY2(clickConnected(*real), "the click is not on the sound server");
