@@ -596,17 +596,18 @@ std::optional<Program::Menu> Program::readMenu(const QList<int>& groups, const Q
     });
     if (popup.isNull())
         return std::nullopt;
-    // Let it finish drawing: the same picture twice in a row, and not the
-    // black of a window not painted yet.
+    // Let it finish drawing: the same picture twice in a row, and one that
+    // reads as the menu. A window not painted yet shows black, or on an X
+    // server what lay there before (the board), for as long as the program
+    // takes to paint it.
     QImage image;
+    std::optional<MenuPicture> picture;
     waitFor([&] {
         const QImage now = grab(popup);
-        const bool same = now == image && majority(now, now.rect()) != 0;
+        const bool same = now == image;
         image = now;
-        return same;
+        return same && (picture = readMenuPicture(image, groups)).has_value();
     });
-
-    const std::optional<MenuPicture> picture = readMenuPicture(image, groups);
     if (!picture)
         return std::nullopt;
     Menu menu;

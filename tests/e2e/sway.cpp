@@ -186,8 +186,10 @@ void keys(const QStringList& names)
 {
     // One wtype for the whole sequence: each wtype is a new virtual
     // keyboard with a keymap of its own, and keys of one that goes at once
-    // may never reach the program. It stays until its keys are surely
-    // delivered: it reads its (empty) standard input to the end.
+    // may never reach the program. Once its keys are sent, each after the
+    // compositor has taken the one before, it reads its standard input (to
+    // type that, here nothing) and ends: its end says that the compositor has
+    // them all.
     QList<QByteArray> args { "wtype" };
     for (const QString& k : names)
         args << "-k" << k.toLatin1() << "-s"
@@ -197,7 +199,6 @@ void keys(const QStringList& names)
     pid_t pid = spawn::start(args, &pipes, true);
     if (pid < 0)
         return;
-    QThread::msleep(100 + 15 * names.size());
     close(pipes.input);
     int status = 0;
     for (int i = 0; i < 200; ++i) {

@@ -875,13 +875,15 @@ void TestEndToEnd::screenReaderReadsTheBoard()
                  QRegularExpression("^Row 1: [^.]*4\\. Row 2: .*Score: 4\\.$")),
         qPrintable(program.boardDescription()));
 
-    // A key that changes nothing says nothing.
+    // A key that changes nothing says nothing: followed by one that moves
+    // the row's tiles to the left, the bus carries that one's change alone
+    // once the board reads the move (a change of its own would come first).
     watch.clear();
-    program.key({ "a" });
-    program.sync();
-    QTest::qWait(300);
-    program.sync();
-    QCOMPARE(boardEvents(), 0);
+    const QString moved = program.boardDescription();
+    program.key({ "a", "Left" });
+    QVERIFY(Program::waitFor([&] { return program.boardDescription() != moved; }));
+    QVERIFY(Program::waitFor([&] { return boardEvents() > 0; }));
+    QCOMPARE(boardEvents(), 1);
 
     // A game of arrow keys: what a screen reader reads is the saved game.
     watch.clear();
@@ -915,9 +917,8 @@ void TestEndToEnd::playsWithoutAnAudioDevice()
     };
     // Played from the keyboard alone, the program never loads the sound
     // library...
-    program.key({ "Left", "Up" });
+    QVERIFY2(program.moveATile(), "the arrow keys move no tile");
     program.sync();
-    QTest::qWait(300);
     QVERIFY(!clickLoaded());
     // ...which is loaded once the pointer comes over the window, before the
     // first press.
