@@ -375,19 +375,14 @@ int main(int argc, char** argv)
     // A bus and settings of the run's own, whatever the machine has; no
     // sound server unless a case starts one.
     qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
-    SessionBus privateBus;
+    testing::PrivateSession session;
     QString error;
-    if (!privateBus.start(&error)) {
+    if (!session.start(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    SessionSettings privateSettings;
-    for (const QString& pair : privateSettings.environment())
-        qputenv(qPrintable(pair.section(QLatin1Char('='), 0, 0)),
-            pair.section(QLatin1Char('='), 1).toLocal8Bit());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", privateBus.address().toLocal8Bit());
-    bus = &privateBus;
-    settings = &privateSettings;
+    bus = &session.bus;
+    settings = &session.settings;
     QGuiApplication app(argc, argv);
     TestTouchFeedback test;
     return QTest::qExec(&test, argc, argv);

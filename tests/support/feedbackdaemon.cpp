@@ -119,6 +119,17 @@ void SessionSettings::clear() const
     QDir(dataDirectory() + QStringLiteral("/sounds")).removeRecursively();
 }
 
+bool PrivateSession::start(QString* error)
+{
+    if (!bus.start(error))
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    for (const QString& pair : settings.environment())
+        qputenv(qPrintable(pair.section(QLatin1Char('='), 0, 0)),
+            pair.section(QLatin1Char('='), 1).toLocal8Bit());
+    return true;
+}
+
 // --- The daemon -------------------------------------------------------------
 
 const QString FeedbackDaemon::name = QStringLiteral("org.sigxcpu.Feedback");

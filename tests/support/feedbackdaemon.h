@@ -63,6 +63,16 @@ private:
     QTemporaryDir dir;
 };
 
+// A bus and settings of the test program's own for its whole run, named in
+// its environment before anything reads it (GIO reads where its settings
+// are once in a process).
+struct PrivateSession
+{
+    SessionBus bus;
+    SessionSettings settings;
+    bool start(QString* error);
+};
+
 class FeedbackDaemon
 {
 public:
