@@ -33,7 +33,7 @@ void ZApplication::showMainWidget(QWidget* mainWidget)
     // phone's, or a tiling one) sets another, and the screen follows.
     if (qobject_cast<ZMainWidget*>(mainWidget)) {
         if (const QScreen* screen = mainWidget->screen())
-            mainWidget->resize(ZMainWidget::openingSize(screen->availableGeometry().size()));
+            mainWidget->resize(ZMainWidget::openingSize(screen));
     }
     mainWidget->show();
     mainWidget->activateWindow();

@@ -86,14 +86,7 @@ class TestSound : public QObject
     // cleanly.
     void playsOnAndExits()
     {
-        const QList<int> before = program.shownBoard();
-        const QStringList arrows { "Left", "Right", "Up", "Down" };
-        bool moved = false;
-        for (int i = 0; i < arrows.size() && !moved; ++i) {
-            program.key({ arrows[i] });
-            moved = Program::waitFor([&] { return program.shownBoard() != before; }, 2000);
-        }
-        QVERIFY2(moved, "the arrow keys move no tile");
+        QVERIFY2(program.moveATile(), "the arrow keys move no tile");
         const auto menu = program.openMainMenu();
         QVERIFY2(menu.has_value(), "the menu does not open");
         program.keyToFocus({ "Escape" });
