@@ -105,7 +105,7 @@ void TouchFeedback::ownerChanged(const QString& newOwner)
     if (newOwner == owner && current != LookingUp)
         return;
     owner = newOwner;
-    daemonProfile.reset();
+    daemonProfile = std::nullopt;
     delete pendingPress;
     pendingPress = nullptr;
     if (owner.isEmpty()) {

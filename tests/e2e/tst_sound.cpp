@@ -55,6 +55,29 @@ QList<qint16> clickSamples()
 
 const QString gameId = QStringLiteral("morvane");
 
+// A sound server, its sink recorded, and a feedback daemon on the run's
+// bus, with the settings that they and the game share.
+struct FeedbackSession
+{
+    SessionSettings settings;
+    PulseServer server;
+    SinkRecording recording { server };
+    std::unique_ptr<FeedbackDaemon> daemon;
+
+    // The game's environment, and the daemon's.
+    QStringList environment() const
+    {
+        return settings.environment() + QStringList { "PULSE_SERVER=" + server.address() };
+    }
+    bool start(QString* error)
+    {
+        if (!server.start(error) || !recording.start(error))
+            return false;
+        daemon = std::make_unique<FeedbackDaemon>(sessionBus(), environment());
+        return daemon->start(error);
+    }
+};
+
 } // namespace
 
 class TestSound : public QObject
@@ -289,17 +312,13 @@ void TestSound::serversThatFailCostTheClickOnly()
 // with "Touch Sounds" off, a tap gives neither.
 void TestSound::everyTapGoesToTheDaemon()
 {
-    SessionSettings settings;
-    PulseServer server;
+    FeedbackSession session;
     QString error;
-    QVERIFY2(server.start(&error), qPrintable(error));
-    SinkRecording recording(server);
-    QVERIFY2(recording.start(&error), qPrintable(error));
-    FeedbackDaemon daemon(
-        sessionBus(), settings.environment() + QStringList { "PULSE_SERVER=" + server.address() });
-    QVERIFY2(daemon.start(&error), qPrintable(error));
-    QVERIFY(
-        program.start(settings.environment() + QStringList { "PULSE_SERVER=" + server.address() }));
+    QVERIFY2(session.start(&error), qPrintable(error));
+    QVERIFY(program.start(session.environment()));
+    const PulseServer& server = session.server;
+    const SinkRecording& recording = session.recording;
+    const FeedbackDaemon& daemon = *session.daemon;
 
     QVERIFY2(clickConnected(server), "the click is not on the sound server");
     QString why;
@@ -343,21 +362,18 @@ void TestSound::quietAndSilentGiveNoSound()
 {
     QFETCH(QString, everyProgram);
     QFETCH(QString, thisProgram);
-    SessionSettings settings;
+    FeedbackSession session;
+    const SessionSettings& settings = session.settings;
     QVERIFY(settings.set(QStringLiteral("org.sigxcpu.feedbackd.application:"
                                         "/org/sigxcpu/feedbackd/application/morvane/"),
         QStringLiteral("profile"), thisProgram));
-    PulseServer server;
     QString error;
-    QVERIFY2(server.start(&error), qPrintable(error));
-    SinkRecording recording(server);
-    QVERIFY2(recording.start(&error), qPrintable(error));
-    FeedbackDaemon daemon(
-        sessionBus(), settings.environment() + QStringList { "PULSE_SERVER=" + server.address() });
-    QVERIFY2(daemon.start(&error), qPrintable(error));
+    QVERIFY2(session.start(&error), qPrintable(error));
+    FeedbackDaemon& daemon = *session.daemon;
     QVERIFY(daemon.setProfile(everyProgram));
-    QVERIFY(
-        program.start(settings.environment() + QStringList { "PULSE_SERVER=" + server.address() }));
+    QVERIFY(program.start(session.environment()));
+    const PulseServer& server = session.server;
+    const SinkRecording& recording = session.recording;
 
     const Clock::time_point from = Clock::now();
     const QPoint centre = program.boardRect().center();
@@ -400,18 +416,15 @@ void TestSound::daemonsThatFailCostNoMoveAndNoClick_data()
 void TestSound::daemonsThatFailCostNoMoveAndNoClick()
 {
     QFETCH(QString, failure);
-    SessionSettings settings;
-    PulseServer server;
+    FeedbackSession session;
     QString error;
-    QVERIFY2(server.start(&error), qPrintable(error));
-    SinkRecording recording(server);
-    QVERIFY2(recording.start(&error), qPrintable(error));
-    FeedbackDaemon daemon(sessionBus(), settings.environment());
-    QVERIFY2(daemon.start(&error), qPrintable(error));
+    QVERIFY2(session.start(&error), qPrintable(error));
+    FeedbackDaemon& daemon = *session.daemon;
     if (failure == QLatin1String("stalled"))
         daemon.freeze();
-    QVERIFY(
-        program.start(settings.environment() + QStringList { "PULSE_SERVER=" + server.address() }));
+    QVERIFY(program.start(session.environment()));
+    const PulseServer& server = session.server;
+    const SinkRecording& recording = session.recording;
     QVERIFY2(clickConnected(server), "the click is not on the sound server");
     QString why;
     QVERIFY2(eachHeardOnce(recording, tapPoints.mid(0, 2), &why), qPrintable(why));

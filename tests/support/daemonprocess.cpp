@@ -49,6 +49,18 @@ void end(pid_t& pid, int signal)
     pid = 0;
 }
 
+void freeze(pid_t pid)
+{
+    if (pid > 0)
+        ::kill(pid, SIGSTOP);
+}
+
+void thaw(pid_t pid)
+{
+    if (pid > 0)
+        ::kill(pid, SIGCONT);
+}
+
 namespace {
 
 bool connectable(const QString& path)

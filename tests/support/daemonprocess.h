@@ -24,6 +24,10 @@ pid_t spawn(const QList<QByteArray>& args, const QByteArray& log, const QList<QB
 // Ends it with signal and waits for it; a stopped process ends only once it
 // goes on, so it is let go on too.
 void end(pid_t& pid, int signal = SIGTERM);
+// Stops it where it stands, as a hung process is, and lets it go on (a pid
+// of 0 would signal this process's whole group: nothing is sent then).
+void freeze(pid_t pid);
+void thaw(pid_t pid);
 // Waits up to 20 s for a process to listen on path; false if it ended or
 // did not.
 bool waitForSocket(pid_t& pid, const QString& path);

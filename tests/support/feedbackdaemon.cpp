@@ -173,17 +173,14 @@ bool FeedbackDaemon::setProfile(const QString& profile)
     return busAt(bus).call(set).type() == QDBusMessage::ReplyMessage;
 }
 
-// (A pid of 0 would signal this process's whole group.)
 void FeedbackDaemon::freeze()
 {
-    if (pid > 0)
-        ::kill(pid, SIGSTOP);
+    testing::freeze(pid);
 }
 
 void FeedbackDaemon::thaw()
 {
-    if (pid > 0)
-        ::kill(pid, SIGCONT);
+    testing::thaw(pid);
 }
 
 void FeedbackDaemon::kill()

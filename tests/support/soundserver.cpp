@@ -126,17 +126,14 @@ void PulseServer::kill()
     end(pid, SIGKILL);
 }
 
-// (A pid of 0 would signal this process's whole group.)
 void PulseServer::freeze()
 {
-    if (pid > 0)
-        ::kill(pid, SIGSTOP);
+    testing::freeze(pid);
 }
 
 void PulseServer::thaw()
 {
-    if (pid > 0)
-        ::kill(pid, SIGCONT);
+    testing::thaw(pid);
 }
 
 namespace {
