@@ -9,19 +9,23 @@
 // org.sigxcpu.feedbackd.application, at a path named after the program); the
 // daemon applies the quieter of the two, and so does profile().
 //
-// The daemon's profile is read from the daemon and followed as it changes;
-// the program's own is in the desktop's settings only (desktopsettings.h),
-// read at each press. Until the daemon has told its profile, the setting
-// that it keeps it in (org.sigxcpu.feedbackd) stands in for it.
+// The daemon's profile is read from the daemon and followed as it changes.
+// The program's own has no face on the bus: the daemon reads it from the
+// desktop's settings at each event, so it is read from there too
+// (desktopsettings.h), at each press. Until the daemon has told its
+// profile, and while it does not answer, the setting that it keeps it in
+// (org.sigxcpu.feedbackd) stands in for it, so a stalled daemon still has
+// the profile the user chose.
 //
 // Everything goes through the session bus connection that Qt makes at the
-// start for its accessibility bridge, and nothing waits on it: the calls are
-// sent and their answers come through the event loop, under a time limit. A
-// daemon that stalls, goes away or answers with an error costs its feedback,
-// never a press. A daemon that is not running is never started: the name
-// can be started on demand where the daemon is installed (on a desktop that
-// has the phone's shell installed, say), but the session starts it where it
-// is wanted, and a missing daemon means the program's own click.
+// start for its accessibility bridge (or at the first look, where there is
+// none), and nothing waits on the daemon: the calls are sent and their
+// answers come through the event loop, under a time limit. A daemon that
+// stalls, goes away or answers with an error costs its feedback, never a
+// press. A daemon that is not running is never started: the name can be
+// started on demand where the daemon is installed (on a desktop that has the
+// phone's shell installed, say), but the session starts it where it is
+// wanted, and a missing daemon means the program's own click.
 #ifndef MORVANE_SOUND_TOUCHFEEDBACK_H
 #define MORVANE_SOUND_TOUCHFEEDBACK_H
 
