@@ -18,7 +18,10 @@
 //
 // A test program owns one display server, one session bus and the
 // accessibility bus that bus starts; each Program is a fresh copy of the
-// binary in its own directory. The parts: display.h (the server, input and
+// binary in its own directory. Every case starts its program with
+// Program::start (in init(), or itself with an environment of its own) and
+// ends it with Program::stop (in cleanup()), which checks how it ended and
+// that the console stayed empty. The parts: display.h (the server, input and
 // pictures; sway.h, waylandclient.h and spawn.h under it), accessibility.h
 // (the bus), screen.h (the pixels), savefile.h (save.dat), program.h (the
 // program as the player meets it), phosh.h (a phone's shell on the X

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -20,6 +21,12 @@
 namespace e2e {
 
 namespace {
+
+QString statusText(int code)
+{
+    return code < 0 ? QStringLiteral("killed by a signal")
+                    : QStringLiteral("exit status %1").arg(code);
+}
 
 QString rectsText(const QList<QRect>& rects)
 {
@@ -93,8 +100,10 @@ Program::~Program()
     kill();
 }
 
-bool Program::start(const QStringList& extraEnvironment)
+bool Program::start(const QStringList& extraEnvironment, Ending how)
 {
+    end();
+    ending = how;
     const QString binary = qEnvironmentVariable("MORVANE_E2E_BINARY");
     dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
     if (binary.isEmpty() || !dir->isValid())
@@ -111,8 +120,10 @@ bool Program::start(const QStringList& extraEnvironment)
 }
 
 bool Program::startCommand(const QString& program, const QStringList& arguments,
-    const QString& workingDirectory, const QStringList& extraEnvironment)
+    const QString& workingDirectory, const QStringList& extraEnvironment, Ending how)
 {
+    end();
+    ending = how;
     dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
     if (!dir->isValid())
         return false;
@@ -145,6 +156,14 @@ bool Program::launch(const QString& program, const QStringList& arguments,
     process.start(program, arguments);
     if (!process.waitForStarted(20000))
         return false;
+    started = true;
+    launchedPid = process.processId();
+    // A start that fails says so itself, and leaves nothing for stop().
+    const auto failed = [this] {
+        kill();
+        started = false;
+        return false;
+    };
 
     const bool ready = waitFor(
         [this] {
@@ -162,15 +181,18 @@ bool Program::launch(const QString& program, const QStringList& arguments,
         },
         60000);
     if (!ready || !running()) {
-        // What was there instead, for the test's log.
-        qWarning("the program did not come up: %s, windows %s, board at %s",
-            running() ? "running" : "ended", qPrintable(rectsText(visibleWindows())),
-            qPrintable(rectsText({ boardRect() })));
-        return false;
+        // What was there instead, and what it wrote, for the test's log.
+        int code = -1;
+        const QString state = waitForExit(0, &code) ? statusText(code) : QStringLiteral("running");
+        qWarning(
+            "the program did not come up: %s, windows %s, board at %s; stderr:\n%s\nstdout:\n%s",
+            qPrintable(state), qPrintable(rectsText(visibleWindows())),
+            qPrintable(rectsText({ boardRect() })), errors().constData(), output().constData());
+        return failed();
     }
     const QList<display::Window> windows = display::windowsOf(pid());
     if (windows.isEmpty())
-        return false;
+        return failed();
     mainWindowId = windows.first().id;
     return true;
 }
@@ -201,24 +223,84 @@ bool Program::waitForExit(int timeoutMs, int* exitCode)
     return true;
 }
 
-QString Program::exitCleanly()
+void Program::end()
 {
-    const std::optional<Node> t = tree();
-    if (!t)
-        return QStringLiteral("not on the accessibility bus");
-    if (t->children.size() != 1)
-        return QStringLiteral("%1 windows left, not 1").arg(t->children.size());
-    if (!choose(Exit))
-        return QStringLiteral("no main menu");
+    if (!started)
+        return;
+    started = false;
+    // Takes in an end that has come already.
+    process.waitForFinished(0);
+    QStringList found;
     int code = -1;
-    if (!waitForExit(60000, &code))
-        return QStringLiteral("still running after Exit");
-    if (code != 0)
-        return QStringLiteral("exit code %1").arg(code);
-    const QByteArray console = errors() + output();
-    if (!console.isEmpty())
-        return QStringLiteral("wrote to the console:\n") + QString::fromLocal8Bit(console);
-    return QString();
+    switch (ending) {
+    case Ending::Exit: {
+        if (!running()) {
+            waitForExit(0, &code);
+            found << QStringLiteral("ended before its Exit: ") + statusText(code);
+            break;
+        }
+        // A menu or a box that the case closed last may take a moment to go;
+        // one that is only hidden stays.
+        int windows = -1;
+        waitFor(
+            [&] {
+                const std::optional<Node> t = tree();
+                windows = t ? int(t->children.size()) : -1;
+                return windows == 1;
+            },
+            10000);
+        if (windows != 1) {
+            found << (windows < 0 ? QStringLiteral("not on the accessibility bus")
+                                  : QStringLiteral("%1 windows left, not 1").arg(windows));
+        } else if (!choose(Exit)) {
+            found << QStringLiteral("no main menu for its Exit");
+        } else if (!waitForExit(60000, &code)) {
+            found << QStringLiteral("still running a minute after its Exit");
+        } else if (code != 0) {
+            found << QStringLiteral("after its Exit: ") + statusText(code);
+        }
+        break;
+    }
+    case Ending::OwnExit:
+        if (!waitForExit(60000, &code))
+            found << QStringLiteral("still running, though the case was to end it");
+        else if (code != 0)
+            found << QStringLiteral("ended with ") + statusText(code);
+        break;
+    case Ending::Kill:
+        if (!running() && waitForExit(0, &code) && code >= 0)
+            found << QStringLiteral("ended by itself before it was killed: ") + statusText(code);
+        break;
+    }
+    kill();
+    const QByteArray err = errors();
+    const QByteArray out = output();
+    if (!err.isEmpty())
+        found << QStringLiteral("wrote to stderr:\n") + QString::fromLocal8Bit(err);
+    if (!out.isEmpty())
+        found << QStringLiteral("wrote to stdout:\n") + QString::fromLocal8Bit(out);
+    for (const QString& f : found)
+        faults << QStringLiteral("the program (pid %1) %2").arg(launchedPid).arg(f);
+}
+
+bool Program::stop()
+{
+    if (QTest::currentTestFailed()) {
+        // What it wrote may say why the case failed.
+        ending = Ending::Kill;
+        end();
+        for (const QString& f : std::as_const(faults))
+            qWarning("%s", qPrintable(f));
+        faults.clear();
+        return false;
+    }
+    end();
+    if (faults.isEmpty())
+        return true;
+    const QString text = faults.join(QLatin1Char('\n'));
+    faults.clear();
+    QTest::qFail(qPrintable(text), __FILE__, __LINE__);
+    return false;
 }
 
 void Program::kill()

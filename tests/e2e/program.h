@@ -39,26 +39,45 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    // How a program is to end, said when it starts; stop() ends it so and
+    // checks that it did.
+    enum class Ending {
+        // After the case, stop() chooses "Exit": first no window but the
+        // main one may be left (every message box deleted, not only
+        // hidden), then the program must end by itself with status 0.
+        Exit,
+        // The case ends it itself, as the player would ("Exit", the right
+        // soft key): by the stop it must have ended, with status 0.
+        OwnExit,
+        // Killed, by the case itself (a signal it sends) or after it, as it
+        // stands: it must not have ended by itself.
+        Kill,
+    };
+
     // Copies the binary into a new directory and starts it there; returns
     // when its window is on the screen and the board has been drawn.
-    // extraEnvironment holds NAME=VALUE pairs for the program.
-    bool start(const QStringList& extraEnvironment = {});
+    // extraEnvironment holds NAME=VALUE pairs for the program. A program
+    // still there from an earlier start in the same case is first ended and
+    // checked as stop() does, its faults kept for stop() to report.
+    bool start(const QStringList& extraEnvironment = {}, Ending ending = Ending::Exit);
     // Starts program with arguments as it stands, not copied, in
     // workingDirectory; its stdout and stderr go to files in directory(), a
     // new one, rather than there. Returns as start() does.
     bool startCommand(const QString& program, const QStringList& arguments,
-        const QString& workingDirectory, const QStringList& extraEnvironment = {});
+        const QString& workingDirectory, const QStringList& extraEnvironment = {},
+        Ending ending = Ending::Exit);
+    // The end of every case's program: ends it as its start said and checks
+    // what it left, the end it was to have and a console left empty (stdout,
+    // and stderr, where sanitizer reports land); anything else fails the
+    // running test. After a case that has failed already it only kills the
+    // program and shows what it wrote. Whether all held; a second call has
+    // nothing left to do.
+    bool stop();
     QString directory() const;
     qint64 pid() const;
     bool running() const;
     // Waits for the program to end by itself; false if it did not.
     bool waitForExit(int timeoutMs, int* exitCode);
-    // Ends a long session with "Exit" and checks that it ends as it should:
-    // every message box deleted, not only hidden (no window but the main
-    // one), exit code 0, nothing on the console (a leak report included).
-    // Empty when all held; otherwise what did not.
-    QString exitCleanly();
-    void kill();
     // Everything the program wrote to stderr (sanitizer reports land here)
     // and to stdout; a program that ran as it should wrote neither.
     QByteArray errors() const;
@@ -170,6 +189,9 @@ public:
     qint64 residentKb() const;
 
 private:
+    // Ends the program as its start said; what went otherwise goes to faults.
+    void end();
+    void kill();
     QList<QRect> visibleWindows() const;
     bool launch(const QString& program, const QStringList& arguments,
         const QString& workingDirectory, const QString& outputDirectory,
@@ -177,6 +199,10 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString outputDir;
     QProcess process;
+    bool started = false; // and not ended by end() yet
+    qint64 launchedPid = 0;
+    Ending ending = Ending::Exit;
+    QStringList faults; // found by end(), for stop()
     qint64 mainWindowId = 0;
     mutable QPair<QString, QString> titleLabel; // service and path, once found
     QRect boardOnScreen;

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -140,7 +141,10 @@ void stop(pid_t& pid)
         return;
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        // Gone, or reaped already (no child of ours by that number): a
+        // signal later could reach a process that took the number since.
+        const pid_t done = waitpid(pid, nullptr, WNOHANG);
+        if (done == pid || (done < 0 && errno == ECHILD)) {
             pid = 0;
             return;
         }

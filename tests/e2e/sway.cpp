@@ -196,9 +196,20 @@ void keys(const QStringList& names)
     QThread::msleep(100 + 15 * names.size());
     close(pipes.input);
     int status = 0;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            // Reaped: its number may be another process's from now on, which
+            // no signal of this run must reach.
+            pid = 0;
+            break;
+        }
         QThread::msleep(10);
+    }
     spawn::stop(pid);
+    // The next sequence's virtual keyboard, made too soon after this one,
+    // loses keys now and then (a menu that these keys opened misses the
+    // next ones): a pause before it.
+    QThread::msleep(1000);
 }
 
 QRect outputRect()

@@ -6,6 +6,7 @@
 #include "boardtext.h"
 #include "childprocess.h"
 #include "display.h"
+#include "fileentry.h"
 #include "harness.h"
 #include "pixels.h"
 
@@ -18,10 +19,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <sys/stat.h>
-
 using e2e::Program;
 using e2e::SaveFile;
+using testing::FileKind;
 
 namespace {
 
@@ -183,15 +183,9 @@ class TestEndToEnd : public QObject
 
 private slots:
     void init() { QVERIFY2(program.start(), "the program did not come up"); }
-    void cleanup()
-    {
-        program.kill();
-        // The program writes nothing to the console: no sanitizer report,
-        // no message of the toolkit's, nothing of its own.
-        const QByteArray errors = program.errors();
-        QVERIFY2(errors.isEmpty(), errors.constData());
-        QCOMPARE(program.output(), QByteArray());
-    }
+    // "Exit", status 0, and nothing on the console: no sanitizer report, no
+    // message of the toolkit's, nothing of its own.
+    void cleanup() { program.stop(); }
 
     void startsWithANewGame();
     void windowIconIsTheInstalledPictures();
@@ -612,67 +606,54 @@ void TestEndToEnd::aboutBox()
 
 void TestEndToEnd::filesThatAreNotWhatTheySeem_data()
 {
-    QTest::addColumn<QString>("plant");
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<QString>("name"); // *.png: every name a screenshot may take soon
     QTest::addColumn<int>("command");
     QTest::addColumn<QString>("shows");
 
     // Each command answers at once with its own message (a hang shows no
     // box and fails the wait), and leaves what it found as it was.
     QTest::newRow("save.dat a FIFO, Load")
-        << "fifo save.dat" << int(Program::Load) << "Load Error!";
+        << FileKind::Fifo << "save.dat" << int(Program::Load) << "Load Error!";
     QTest::newRow("save.dat a FIFO, Save")
-        << "fifo save.dat" << int(Program::Save) << "Save Error!";
+        << FileKind::Fifo << "save.dat" << int(Program::Save) << "Save Error!";
     QTest::newRow("save.dat a link to a FIFO, Save")
-        << "link save.dat" << int(Program::Save) << "Save Error!";
+        << FileKind::LinkToFifo << "save.dat" << int(Program::Save) << "Save Error!";
     QTest::newRow("save.dat a link to a device, Load")
-        << "device save.dat" << int(Program::Load) << "Load Error!";
+        << FileKind::LinkToDevice << "save.dat" << int(Program::Load) << "Load Error!";
     QTest::newRow("About picture a FIFO")
-        << "fifo ezx_dia_50x50.png" << int(Program::About) << "About Morvane";
+        << FileKind::Fifo << "ezx_dia_50x50.png" << int(Program::About) << "About Morvane";
     // A screenshot never replaces what stands under its name: it takes the
     // next free one, and says which.
     QTest::newRow("screenshot names taken by links")
-        << "links *.png" << int(Program::Screenshot) << "Saved!";
+        << FileKind::LinkToRegular << "*.png" << int(Program::Screenshot) << "Saved!";
     QTest::newRow("screenshot names taken by files")
-        << "files *.png" << int(Program::Screenshot) << "Saved!";
+        << FileKind::Regular << "*.png" << int(Program::Screenshot) << "Saved!";
 }
 
 void TestEndToEnd::filesThatAreNotWhatTheySeem()
 {
-    QFETCH(QString, plant);
+    QFETCH(FileKind, kind);
+    QFETCH(QString, name);
     QFETCH(int, command);
     QFETCH(QString, shows);
 
     const QString dir = program.directory();
-    const QString name = plant.section(' ', 1);
-    QStringList planted;
     const QString elsewhere = dir + "/elsewhere";
     QVERIFY(QDir().mkdir(elsewhere));
-    if (plant.startsWith("fifo")) {
-        planted << dir + "/" + name;
-        QCOMPARE(::mkfifo(QFile::encodeName(planted[0]).constData(), 0600), 0);
-    } else if (plant.startsWith("link") && name == "save.dat") {
-        QString fifo = elsewhere + "/fifo";
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        planted << dir + "/save.dat";
-        QVERIFY(QFile::link(fifo, planted[0]));
-    } else if (name == "*.png") {
-        // Under every name a screenshot may take in the next seconds, a
-        // file that must stay as it is, or a link to one.
+    // Under every name a screenshot may take in the next seconds, a file
+    // that must stay as it is, or a link to one.
+    QStringList names { name };
+    if (name == "*.png") {
+        names.clear();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        for (qint64 t = now; t < now + 20; ++t) {
-            const QString target = plant.startsWith("link")
-                ? QStringLiteral("%1/%2").arg(elsewhere).arg(t)
-                : QStringLiteral("%1/%2.png").arg(dir).arg(t);
-            QFile file(target);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep") == 4);
-            file.close();
-            planted << QStringLiteral("%1/%2.png").arg(dir).arg(t);
-            if (plant.startsWith("link"))
-                QVERIFY(QFile::link(target, planted.last()));
-        }
-    } else {
-        planted << dir + "/" + name;
-        QVERIFY(QFile::link("/dev/zero", planted[0]));
+        for (qint64 t = now; t < now + 20; ++t)
+            names << QStringLiteral("%1.png").arg(t);
+    }
+    QStringList planted;
+    for (const QString& n : names) {
+        planted << dir + "/" + n;
+        QVERIFY(testing::makeFile(kind, planted.last(), elsewhere + "/" + n, "keep"));
     }
 
     QVERIFY2(program.choose(Program::MenuItem(command)), "no main menu");
@@ -682,7 +663,7 @@ void TestEndToEnd::filesThatAreNotWhatTheySeem()
     QVERIFY(program.running());
     for (const QString& path : planted) {
         const QFileInfo info(path);
-        if (plant.startsWith("files")) {
+        if (kind == FileKind::Regular) {
             QFile file(path);
             QVERIFY(!info.isSymLink() && file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray("keep"));
@@ -720,7 +701,6 @@ void TestEndToEnd::hugeAboutPictureUnderAMemoryLimit()
     // sanitizers' stand-in for a limit on its address space, which their own
     // reserved memory would exceed from the start. Reading the file whole
     // would end the program; the box comes with the system icon.
-    program.kill();
     QString options = qEnvironmentVariable("ASAN_OPTIONS");
     options += QString(options.isEmpty() ? "" : ":") + "max_allocation_size_mb=1024";
     QVERIFY2(program.start({ "ASAN_OPTIONS=" + options }), "the program did not come up");
@@ -788,6 +768,8 @@ void TestEndToEnd::exits_data()
 void TestEndToEnd::exits()
 {
     QFETCH(QString, how);
+    // A program that the player ends; stop() checks that it did, cleanly.
+    QVERIFY2(program.start({}, Program::Ending::OwnExit), "the program did not come up");
     program.key({ "Left", "Up" });
     if (how == "soft key")
         program.rightSoftKey();
@@ -923,10 +905,13 @@ void TestEndToEnd::screenReaderReadsTheBoard()
 void TestEndToEnd::playsWithoutAnAudioDevice()
 {
     // No sound server to be found, whatever the machine has; the pointer
-    // away in the screen's far corner, off where the window comes up.
-    program.kill();
+    // away in the screen's far corner, off where the window comes up (and
+    // moved there after the first program's end, which takes the pointer).
+    if (!program.stop())
+        return;
     Program::pointAt(QPoint(639, 479));
-    QVERIFY(program.start({ "PULSE_SERVER=unix:/nonexistent/pulse/native" }));
+    QVERIFY(
+        program.start({ "PULSE_SERVER=unix:/nonexistent/pulse/native" }, Program::Ending::OwnExit));
     const auto clickLoaded = [&] {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libpulse.so.0");
@@ -949,12 +934,8 @@ void TestEndToEnd::playsWithoutAnAudioDevice()
     program.tapBoard(QPoint(230, 129));
     program.key({ "Left" });
     program.sync();
+    // Ended by the right soft key: status 0, silent on the console too.
     program.rightSoftKey();
-    int code = -1;
-    QVERIFY2(program.waitForExit(30000, &code), "the program is still running");
-    QCOMPARE(code, 0);
-    // Silent on the console too.
-    QCOMPARE(program.errors(), QByteArray());
 }
 
 // The window, made larger by the window manager as by a user who drags its

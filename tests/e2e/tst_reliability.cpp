@@ -114,7 +114,7 @@ class TestReliability : public QObject
     Program program;
 
 private slots:
-    void cleanup() { program.kill(); }
+    void cleanup() { program.stop(); }
 
     void unusableScreenScale_data();
     void unusableScreenScale();
@@ -172,7 +172,9 @@ void TestReliability::signalDuringASave_data()
 void TestReliability::signalDuringASave()
 {
     QFETCH(int, signal);
-    QVERIFY2(program.start(traceableEnvironment()), "the program did not come up");
+    // Ended by the signal, with status 0.
+    QVERIFY2(program.start(traceableEnvironment(), Program::Ending::OwnExit),
+        "the program did not come up");
     program.key({ "Left", "Up", "Right" });
     program.sync();
     const QList<int> shown = program.shownBoard();
@@ -200,7 +202,8 @@ void TestReliability::signalDuringASave()
 void TestReliability::aLaterSaveSweepsWhatAKilledOneLeft()
 {
     Program first;
-    QVERIFY2(first.start(traceableEnvironment()), "the program did not come up");
+    QVERIFY2(
+        first.start(traceableEnvironment(), Program::Ending::Kill), "the program did not come up");
     {
         ChildProcess strace;
         const QString waiting = saveThatWaitsOnItsSync(first, strace);
@@ -247,8 +250,9 @@ void TestReliability::aLaterSaveSweepsWhatAKilledOneLeft()
     QCOMPARE(left, expected);
     QCOMPARE(first.readFile("kept"), QByteArray("keep"));
     QCOMPARE(QFile::symLinkTarget(dir + "/save.dat.LinKed"), dir + "/kept");
-    const QString failure = second.exitCleanly();
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // Killed with nothing on the console, and the second one ends cleanly.
+    if (first.stop())
+        second.stop();
 }
 
 // An About picture of some 4 MB that would keep a decoder busy for minutes:
@@ -306,8 +310,7 @@ void TestReliability::aboutPictureThatTakesMinutesToDecode()
     QCOMPARE(box.button, QString("Close"));
     QVERIFY(!program.messageBox().has_value());
 
-    const QString failure = program.exitCleanly();
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    program.stop();
 }
 
 // A window of 30000 x 30000 pixels (X11 lets a window manager, or a user
@@ -324,7 +327,8 @@ void TestReliability::aboutPictureThatTakesMinutesToDecode()
 void TestReliability::hugeWindowUnderAMemoryLimit()
 {
     const qint64 limit = qint64(6) << 30;
-    QVERIFY2(program.start(), "the program did not come up");
+    // Ended with its "Exit", by the keys.
+    QVERIFY2(program.start({}, Program::Ending::OwnExit), "the program did not come up");
     const qint64 pid = program.pid();
     QVERIFY2(statusKb(pid, "VmSize") * 1024 < limit / 2, "the program is sanitized, or larger");
     QProcess prlimit;

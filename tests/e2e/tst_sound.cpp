@@ -183,7 +183,7 @@ class TestSound : public QObject
     }
 
 private slots:
-    void cleanup() { program.kill(); }
+    void cleanup() { program.stop(); }
     void everyTapIsHeard();
     void aServerThatComesLaterIsUsed();
     void serversThatFailCostTheClickOnly_data();
@@ -240,7 +240,7 @@ void TestSound::everyTapIsHeard()
         qPrintable(
             QStringLiteral("%1 sounds since the sound was switched off, for 2 taps with it on")
                 .arg(heard.size())));
-    QCOMPARE(program.exitCleanly(), QString());
+    program.stop();
     // The feedback daemon is installed here, and can be started on demand:
     // the game started none.
     QVERIFY(!SessionBus::hasOwner(sessionBus(), FeedbackDaemon::name));
@@ -265,7 +265,7 @@ void TestSound::aServerThatComesLaterIsUsed()
     QVERIFY2(found, "no tap found the server that came later");
     QString missed;
     QVERIFY2(eachHeard(recording, 1000, tapPoints, &missed), qPrintable(missed));
-    QCOMPARE(program.exitCleanly(), QString());
+    program.stop();
 }
 
 void TestSound::serversThatFailCostTheClickOnly_data()
@@ -286,13 +286,13 @@ void TestSound::serversThatFailCostTheClickOnly()
     if (mode >= 0) {
         fake = std::make_unique<FakeSoundServer>(FakeSoundServer::Mode(mode));
         QVERIFY2(fake->start(&error), qPrintable(error));
-        QVERIFY(program.start({ "PULSE_SERVER=" + fake->address() }));
+        QVERIFY(program.start({ "PULSE_SERVER=" + fake->address() }, Program::Ending::OwnExit));
     } else {
         real = std::make_unique<PulseServer>();
         QVERIFY2(real->start(&error), qPrintable(error));
         SinkRecording recording(*real);
         QVERIFY2(recording.start(&error), qPrintable(error));
-        QVERIFY(program.start({ "PULSE_SERVER=" + real->address() }));
+        QVERIFY(program.start({ "PULSE_SERVER=" + real->address() }, Program::Ending::OwnExit));
         // Connected and heard first, so the game is connected when the
         // server dies.
         QVERIFY2(clickConnected(*real), "the click is not on the sound server");
@@ -340,7 +340,7 @@ void TestSound::everyTapGoesToTheDaemon()
     QVERIFY2(eachHeardOnce(recording, tapPoints.mid(0, 2), &why), qPrintable(why));
     QVERIFY(Program::waitFor([&] { return daemon.presses(gameId) >= before + 2; }));
     QCOMPARE(daemon.presses(gameId), before + 2);
-    QCOMPARE(program.exitCleanly(), QString());
+    program.stop();
 }
 
 void TestSound::quietAndSilentGiveNoSound_data()
@@ -399,7 +399,7 @@ void TestSound::quietAndSilentGiveNoSound()
     }));
     QString why;
     QVERIFY2(eachHeardOnce(recording, tapPoints, &why), qPrintable(why));
-    QCOMPARE(program.exitCleanly(), QString());
+    program.stop();
 }
 
 void TestSound::daemonsThatFailCostNoMoveAndNoClick_data()
@@ -422,7 +422,7 @@ void TestSound::daemonsThatFailCostNoMoveAndNoClick()
     FeedbackDaemon& daemon = *session.daemon;
     if (failure == QLatin1String("stalled"))
         daemon.freeze();
-    QVERIFY(program.start(session.environment()));
+    QVERIFY(program.start(session.environment(), Program::Ending::OwnExit));
     const PulseServer& server = session.server;
     const SinkRecording& recording = session.recording;
     QVERIFY2(clickConnected(server), "the click is not on the sound server");

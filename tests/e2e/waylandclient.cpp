@@ -8,13 +8,25 @@ namespace e2e::waylandclient {
 
 namespace {
 
+// Allocations that Qt's Wayland client makes and never frees, by the Qt
+// function that makes them; LeakSanitizer then sets aside a leak only when
+// that function is on its stack.
 const char leaksOfQtWayland[]
+    // The display connection and the compositor's globals, kept to the end
+    // of the process.
     = "leak:QtWaylandClient::QWaylandDisplay::QWaylandDisplay\n"
       "leak:QtWaylandClient::QWaylandDisplay::registry_global\n"
       "leak:QtWaylandClient::QWaylandEglClientBufferIntegration::initialize\n"
+      // The seat's pointer and keyboard.
       "leak:QtWaylandClient::QWaylandInputDevice::seat_capabilities\n"
+      // The activation requests of a window that asks for the focus.
       "leak:QtWaylandClient::QWaylandXdgActivationV1::requestXdgActivationToken\n"
-      "leak:QtWaylandClient::QWaylandXdgSurface::requestActivate\n";
+      "leak:QtWaylandClient::QWaylandXdgSurface::requestActivate\n"
+      // A window's surface, which Qt 6.4 left undestroyed at the exit once
+      // in many runs that were otherwise clean: the surface is Qt's own; a
+      // window of the program's left behind would still be reported by the
+      // allocations of its widget.
+      "leak:QtWaylandClient::QWaylandDisplay::createSurface\n";
 
 } // namespace
 

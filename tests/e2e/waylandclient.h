@@ -2,9 +2,10 @@
 // The environment of the program under test as a Qt Wayland client, on
 // whichever compositor: Qt's Wayland client keeps the compositor's globals,
 // the seat's pointer and keyboard and its activation requests to the end of
-// the process, which LeakSanitizer counts as leaks. Those, and only those, are set aside, by
-// the functions that make them (which needs the full stacks); a leak of the
-// program's own is still reported, and an abort prints its stack.
+// the process, and now and then a window's surface, which LeakSanitizer
+// counts as leaks. Those, and only those, are set aside, by the functions
+// that make them (which needs the full stacks); a leak of the program's own
+// is still reported, and an abort prints its stack.
 #ifndef MORVANE_TESTS_E2E_WAYLANDCLIENT_H
 #define MORVANE_TESTS_E2E_WAYLANDCLIENT_H
 

@@ -8,13 +8,17 @@
 
 #include <QByteArrayView>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
-// False when the bytes hold no saved game. Aborts, as a finding, when encoding
-// the decoded game again changes any game value; a date or time that is no
-// valid one need not survive (it is only shown).
-inline bool decodeKeepingValues(QByteArrayView bytes, SavedGame& out)
+// The saved game at the start of a fuzzer's input; false when the bytes hold
+// none. Aborts, as a finding, when encoding the decoded game again changes
+// any game value; a date or time that is no valid one need not survive (it
+// is only shown).
+inline bool decodeKeepingValues(const std::uint8_t* data, std::size_t size, SavedGame& out)
 {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (!decodeSavedGame(bytes, out))
         return false;
     const qsizetype stamp = 8;

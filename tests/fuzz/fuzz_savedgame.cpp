@@ -49,10 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-
     SavedGame fromBytes;
-    if (!decodeKeepingValues(bytes, fromBytes))
+    if (!decodeKeepingValues(data, size, fromBytes))
         return 0;
 
     // The load message shows the stored date and time, valid or not.

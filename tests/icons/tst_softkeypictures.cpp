@@ -64,19 +64,10 @@ void TestSoftKeyPictures::builtInPixelsAreTheDrawings()
     QCOMPARE(drawn.format(), QImage::Format_ARGB32_Premultiplied);
     const SoftKeyPixels* pixels = builtIn(name.constData());
     QVERIFY(pixels);
-    QCOMPARE(QSize(pixels->width, pixels->height), drawn.size());
-    for (int y = 0; y < drawn.height(); ++y) {
-        const auto* row = reinterpret_cast<const unsigned int*>(drawn.constScanLine(y));
-        for (int x = 0; x < drawn.width(); ++x) {
-            const unsigned int built = pixels->pixels[y * pixels->width + x];
-            QVERIFY2(built == row[x],
-                qPrintable(QString("(%1, %2): %3 against %4")
-                               .arg(x)
-                               .arg(y)
-                               .arg(built, 8, 16, QChar(u'0'))
-                               .arg(row[x], 8, 16, QChar(u'0'))));
-        }
-    }
+    const QImage built(reinterpret_cast<const uchar*>(pixels->pixels), pixels->width,
+        pixels->height, QImage::Format_ARGB32_Premultiplied);
+    const QString differs = testing::difference(built, drawn);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestSoftKeyPictures::drawnAtADensity_data()

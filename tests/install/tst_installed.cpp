@@ -58,14 +58,9 @@ private slots:
         // What makes the test worth running: the user cannot write there.
         QVERIFY2(!QFileInfo(bindir).isWritable(), qPrintable(bindir + " is writable"));
     }
-    void cleanup()
-    {
-        program.kill();
-        // Nothing on the console: no sanitizer report, no message.
-        const QByteArray errors = program.errors();
-        QVERIFY2(errors.isEmpty(), errors.constData());
-        QCOMPARE(program.output(), QByteArray());
-    }
+    // "Exit", status 0, nothing on the console: no sanitizer report, no
+    // message.
+    void cleanup() { program.stop(); }
 
     void installedGameKeepsItsFilesInTheUserDataDirectory_data();
     void installedGameKeepsItsFilesInTheUserDataDirectory();
@@ -170,8 +165,8 @@ void TestInstalled::relativeDataHomeIsSetAside()
     const std::optional<SaveFile> saved = SaveFile::parse(readAll(dataDir + "/save.dat"));
     QVERIFY2(saved.has_value(), qPrintable(entries(dataDir).join(' ')));
     QCOMPARE(cellsOf(*saved), shown);
-    program.kill();
-    QCOMPARE(program.errors(), QByteArray());
+    if (!program.stop())
+        return;
 
     // Started from another directory, the same game loads.
     QTemporaryDir second;

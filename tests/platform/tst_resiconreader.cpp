@@ -2,6 +2,7 @@
 // The system icons: each known name gives its own visible picture, any other
 // name a null pixmap; the soft keys' pictures come from the icons library,
 // its built-in pixels at density 1 and its drawings at any other.
+#include "pixels.h"
 #include "resiconreader.h"
 #include "softkeypictures.h"
 
@@ -15,11 +16,11 @@ namespace {
 // Pixels that are not fully transparent.
 int paintedPixels(const QImage& image)
 {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage picture = testing::argb(image);
     int n = 0;
-    for (int y = 0; y < argb.height(); ++y) {
-        for (int x = 0; x < argb.width(); ++x)
-            n += qAlpha(argb.pixel(x, y)) != 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            n += qAlpha(picture.pixel(x, y)) != 0;
     }
     return n;
 }
@@ -123,7 +124,8 @@ void TestResIconReader::softKeysFromTheIconsLibrary()
     QCOMPARE(icon.deviceIndependentSize().toSize(), QSize(22, 22));
     const QImage shown = icon.toImage();
     QCOMPARE(shown.format(), expected.format());
-    QCOMPARE(shown, expected);
+    const QString differs = testing::difference(shown, expected);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestResIconReader::unknownNames_data()

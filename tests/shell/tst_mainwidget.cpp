@@ -12,6 +12,7 @@
 #include "gamestate.h"
 #include "mainwidget.h"
 #include "messagebox.h"
+#include "pixels.h"
 #include "qpopupmenu.h"
 #include "slowpicture.h"
 #include "utilcst.h"
@@ -48,11 +49,6 @@ ZApplication* app()
 }
 
 const QString startTitle = " Morvane | Score: 0 ";
-
-QImage argb(const QImage& image)
-{
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
 
 // The main window on the screen, and its parts as the player reaches them.
 struct Window

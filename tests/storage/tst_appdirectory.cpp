@@ -99,6 +99,10 @@ void TestAppDirectory::dataDirectoryOfEnvironment_data()
     const QString home = "/h/.local/share/morvane";
     const QString account = "ACCOUNT/.local/share/morvane";
 
+    // HOME, which is not the account's home here: the files follow it, not
+    // the password database.
+    QTest::newRow("HOME, XDG_DATA_HOME unset")
+        << QStringList { "HOME=/h", "XDG_DATA_HOME" } << home;
     // An absolute XDG_DATA_HOME is used as it stands, trailing slash or not.
     QTest::newRow("both absolute") << QStringList { "HOME=/h", "XDG_DATA_HOME=/d" } << data;
     QTest::newRow("XDG_DATA_HOME with a trailing slash")

@@ -65,7 +65,6 @@ SaveRules rulesOf(bool followLink, bool inPlaceFallback)
 
 Q_DECLARE_METATYPE(Writer)
 Q_DECLARE_METATYPE(DiskFault)
-Q_DECLARE_METATYPE(testing::FileKind)
 
 class TestAtomicSave : public QObject
 {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
 #include <utility>
 
 namespace testing {
@@ -64,6 +65,39 @@ BoxReport closingBoxes(const std::function<void()>& command, int awaitBoxes)
         report.icon = last.icon;
         report.buttons = last.buttons;
     }
+    return report;
+}
+
+void printBoxReport(const BoxReport& report)
+{
+    const QByteArray icon = report.icon == errorIcon() ? "error"
+        : report.icon == completeIcon()                ? "complete"
+                                                       : "other";
+    const QByteArray out = QByteArray::number(report.boxes) + ' ' + icon + ' '
+        + QByteArray::number(report.buttons) + '\n' + report.text.toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+}
+
+std::optional<BoxReport> parseBoxReport(const QByteArray& printed)
+{
+    const qsizetype end = printed.indexOf('\n');
+    const QList<QByteArray> head = printed.left(end).split(' ');
+    if (end < 0 || head.size() != 3)
+        return std::nullopt;
+    BoxReport report;
+    bool numbers = false;
+    report.boxes = head[0].toInt(&numbers);
+    if (!numbers)
+        return std::nullopt;
+    report.buttons = head[2].toInt(&numbers);
+    if (!numbers)
+        return std::nullopt;
+    if (head[1] == "error")
+        report.icon = errorIcon();
+    else if (head[1] == "complete")
+        report.icon = completeIcon();
+    report.text = QString::fromUtf8(printed.mid(end + 1));
     return report;
 }
 

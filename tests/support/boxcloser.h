@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 class ZMessageBox;
@@ -66,6 +67,12 @@ struct BoxReport
 // event loop until that many boxes have come and gone (for boxes that a
 // timer brings), or ten seconds have passed.
 BoxReport closingBoxes(const std::function<void()>& command, int awaitBoxes = 0);
+
+// A BoxReport across processes: a child prints its own on stdout, and the
+// test reads it back from what the child printed (nullopt when that is not
+// one), the icon as the system's picture it was (null for any other).
+void printBoxReport(const BoxReport& report);
+std::optional<BoxReport> parseBoxReport(const QByteArray& printed);
 
 } // namespace testing
 

@@ -88,6 +88,9 @@ bool makeFile(FileKind kind, const QString& path, const QString& other, const QB
     case FileKind::LinkToDirectory:
         made = QDir().mkdir(other) && QFile::link(other, path);
         break;
+    case FileKind::LinkToDevice:
+        made = QFile::link(QStringLiteral("/dev/zero"), path);
+        break;
     case FileKind::DanglingLink:
         made = QFile::link(other, path);
         break;

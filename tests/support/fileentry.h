@@ -6,6 +6,7 @@
 #define MORVANE_TESTS_SUPPORT_FILEENTRY_H
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,7 @@ enum class FileKind {
     LinkToRegular,
     LinkToFifo,
     LinkToDirectory,
+    LinkToDevice, // the system's /dev/zero, which never ends
     DanglingLink
 };
 
@@ -46,5 +48,8 @@ bool makeFile(FileKind kind, const QString& path, const QString& other, const QB
 QString fileEntry(const QString& path);
 
 } // namespace testing
+
+// For the column of a table of cases.
+Q_DECLARE_METATYPE(testing::FileKind)
 
 #endif

@@ -78,6 +78,14 @@ ChildResult runChildProgram(const QStringList& arguments)
         childProgramOptions());
 }
 
+std::optional<BoxReport> boxReportOfChild(const QStringList& arguments)
+{
+    const ChildResult child = runChildProgram(arguments);
+    if (!child.succeeded())
+        return std::nullopt;
+    return parseBoxReport(child.out);
+}
+
 char* programPath()
 {
     return path;

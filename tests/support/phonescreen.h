@@ -5,6 +5,7 @@
 #ifndef MORVANE_TESTS_SUPPORT_PHONESCREEN_H
 #define MORVANE_TESTS_SUPPORT_PHONESCREEN_H
 
+#include "boxcloser.h"
 #include "childprocess.h"
 #include "zmainwidget.h"
 
@@ -60,6 +61,9 @@ struct ChildProgram
 bool startChildProgram(ChildProcess& child, const QStringList& arguments);
 // The same, run to its end.
 ChildResult runChildProgram(const QStringList& arguments);
+// The same for a child that prints the BoxReport of its command: the report,
+// or nullopt when the child failed or printed none.
+std::optional<BoxReport> boxReportOfChild(const QStringList& arguments);
 
 // The application's argv[0], for main below; the program derives its
 // directory from it anew at each command, so a test moves that directory by

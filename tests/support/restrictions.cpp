@@ -3,6 +3,7 @@
 #include "restrictions.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 
 #include <grp.h>
@@ -10,6 +11,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,6 +31,13 @@ bool dropPrivileges()
     const uid_t nobody = 65534;
     return setgroups(0, nullptr) == 0 && setgid(nogroup) == 0 && setuid(nobody) == 0
         && geteuid() == nobody;
+}
+
+bool limitFileSize(long bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit { rlim_t(bytes), rlim_t(bytes) };
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 bool failFileCuts()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What stops a command's writes, for the tests of its failures: a disk that
-// fails to sync or to cut a file, and permission bits that root would pass.
+// fails to sync or to cut a file, permission bits that root would pass, and
+// a full disk.
 #ifndef MORVANE_TESTS_SUPPORT_RESTRICTIONS_H
 #define MORVANE_TESTS_SUPPORT_RESTRICTIONS_H
 
@@ -14,6 +15,11 @@ int failingSync(int fd);
 // process (a child's); a test run by an ordinary user is limited by them
 // already. Whether the process now runs unprivileged.
 bool dropPrivileges();
+
+// A full disk, for the rest of the process (a child's): no file may grow
+// past bytes, and a write that would stops there with EFBIG rather than the
+// signal that ends the process. Whether the limit is set.
+bool limitFileSize(long bytes);
 
 // Makes every call that cuts a file to a length (ftruncate) fail with EIO in
 // the calling thread from now on, as the kernel answers it there (a seccomp

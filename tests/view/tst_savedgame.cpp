@@ -7,6 +7,7 @@
 #include "fileentry.h"
 #include "game.h"
 #include "gamestate.h"
+#include "nameswapper.h"
 #include "phonescreen.h"
 #include "regularfile.h"
 #include "restrictions.h"
@@ -22,17 +23,13 @@
 #include <QTest>
 #include <QtEndian>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,15 +76,6 @@ const QList<int> playedState
     = { 2, 0, 4, 8, 0, 16, 32, 0, 64, 128, 0, 0, 256, 512, 1024, 2048, 1234, 1, 0 };
 const QList<int> otherState = { 0, 0, 0, 2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0 };
 
-// What the child process saw of its one save.
-struct ChildReport
-{
-    bool exited = false;
-    int boxes = 0;
-    bool errorIcon = false;
-    QString text;
-};
-
 // What stops the child's save: nothing, a file-size limit below one game,
 // permission bits (with root given up in the child), a disk that fails to
 // sync, or permission bits with one of the others.
@@ -120,6 +108,13 @@ bool holdsAWholeGame(const QByteArray& bytes)
         || state == stateBytes(otherState);
 }
 
+// Permission bits for the children that give up root: all of the owner's,
+// everyone else's reading and entering, and everyone else's writing.
+const QFile::Permissions rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+const QFile::Permissions rx
+    = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+const QFile::Permissions w = QFile::WriteGroup | QFile::WriteOther;
+
 mode_t kindOf(const QByteArray& path)
 {
     struct stat st;
@@ -129,7 +124,6 @@ mode_t kindOf(const QByteArray& path)
 } // namespace
 
 Q_DECLARE_METATYPE(Restriction)
-Q_DECLARE_METATYPE(testing::FileKind)
 
 class TestSavedGame : public QObject
 {
@@ -159,7 +153,7 @@ private slots:
 
 private:
     QString savePath() const { return appDir + QStringLiteral("/save.dat"); }
-    ChildReport saveInChild(Restriction restriction);
+    std::optional<BoxReport> saveInChild(Restriction restriction);
 
     std::unique_ptr<QTemporaryDir> tempDir;
     QString appDir;
@@ -362,22 +356,10 @@ void TestSavedGame::saveRefused()
 
 // Runs one save of playedState in a child process (this program, started
 // again) under the restriction, and reports the child's boxes.
-ChildReport TestSavedGame::saveInChild(Restriction restriction)
+std::optional<BoxReport> TestSavedGame::saveInChild(Restriction restriction)
 {
-    ChildReport report;
-    const ChildResult child = runChildProgram(
+    return boxReportOfChild(
         { QStringLiteral("--save-child"), appDir, QString::number(int(restriction)) });
-    if (!child.succeeded())
-        return report;
-    const QByteArray out = child.out;
-    const QList<QByteArray> lines = out.split('\n');
-    if (lines.size() < 3)
-        return report;
-    report.exited = true;
-    report.boxes = lines[0].toInt();
-    report.errorIcon = lines[1] == "error";
-    report.text = QString::fromUtf8(out.mid(lines[0].size() + lines[1].size() + 2));
-    return report;
 }
 
 void TestSavedGame::saveInChild_data()
@@ -421,9 +403,6 @@ void TestSavedGame::saveInChild()
         QVERIFY(writeFile(savePath(), previous));
     setGameState(playedState);
 
-    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    const auto w = QFile::WriteGroup | QFile::WriteOther;
     // The child may run as another user, who must reach the directory.
     QVERIFY(QFile::setPermissions(tempDir->path(), rwx | rx));
     QVERIFY(QFile::setPermissions(appDir, rwx | rx));
@@ -449,22 +428,22 @@ void TestSavedGame::saveInChild()
     }
     const QStringList entriesBefore = entries(appDir);
 
-    const ChildReport report = saveInChild(restriction);
-    QVERIFY(report.exited);
-    QCOMPARE(report.boxes, 1);
+    const std::optional<BoxReport> report = saveInChild(restriction);
+    QVERIFY2(report, "the child did not report");
+    QCOMPARE(report->boxes, 1);
 
     // Nothing is left beside save.dat either way.
     QCOMPARE(entries(appDir), entriesBefore);
     if (saved) {
-        QVERIFY2(report.text.startsWith(savedPrefix), qPrintable(report.text));
-        QVERIFY(!report.errorIcon);
+        QVERIFY2(report->text.startsWith(savedPrefix), qPrintable(report->text));
+        QCOMPARE(report->icon, completeIcon());
         const QByteArray bytes = readFile(savePath());
         QCOMPARE(bytes.size(), 84);
         QCOMPARE(bytes.mid(8).toHex(' '), stateBytes(playedState).toHex(' '));
         return;
     }
-    QCOMPARE(report.text, saveError);
-    QVERIFY(report.errorIcon);
+    QCOMPARE(report->text, saveError);
+    QCOMPARE(report->icon, errorIcon());
     if (!previous.isNull())
         QCOMPARE(readFile(savePath()).toHex(' '), previous.toHex(' '));
 }
@@ -577,15 +556,14 @@ void TestSavedGame::killedDuringTheInPlaceSave()
 {
     // A child that saves in place again and again (a directory it may not
     // write, a save.dat it may), its calls on the file slowed down by strace,
-    // killed at a moment chosen at random: save.dat holds a whole game every time,
-    // the previous one or one of the two it saves.
-    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
-        | QFile::ReadOther | QFile::WriteOther;
+    // killed at a moment chosen at random: save.dat holds a whole game every
+    // time, the previous one or one of the two it saves. The child reports
+    // each save it has finished; a third of the kills come after "go" alone,
+    // the others after its first or its second report, and then save.dat is
+    // never the game from before.
+    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther | w;
     QVERIFY(QFile::setPermissions(tempDir->path(), rwx | rx));
     QRandomGenerator random(20261221);
-    int newGames = 0;
     for (int round = 0; round < 30; ++round) {
         QFile::setPermissions(appDir, rwx | rx);
         QVERIFY(writeFile(savePath(), sampleBytes()));
@@ -606,7 +584,11 @@ void TestSavedGame::killedDuringTheInPlaceSave()
             qPrintable("strace did not attach: " + strace.error()));
 
         QVERIFY(child.write("go\n"));
-        QTest::qSleep(int(random.bounded(1000)));
+        const int finished = round % 3;
+        for (int i = 0; i < finished; ++i) {
+            QCOMPARE(child.readLine(120000), QByteArray("saved"));
+        }
+        QTest::qSleep(int(random.bounded(500)));
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         QVERIFY(child.finish().finished);
         QVERIFY(strace.finish().finished);
@@ -615,11 +597,11 @@ void TestSavedGame::killedDuringTheInPlaceSave()
         QVERIFY2(holdsAWholeGame(bytes),
             qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString(bytes.toHex(' ')))));
         QCOMPARE(bytes.size(), 84);
-        newGames += bytes != sampleBytes();
+        if (finished > 0)
+            QVERIFY2(bytes != sampleBytes(),
+                qPrintable(QStringLiteral("round %1: a finished save was lost").arg(round)));
         QCOMPARE(entries(appDir), QStringList { QStringLiteral("save.dat") });
     }
-    // The kills fell while the child was saving, not only before.
-    QVERIFY(newGames > 0);
 }
 
 void TestSavedGame::namesSwappedDuringSavesAndLoads_data()
@@ -638,9 +620,6 @@ void TestSavedGame::namesSwappedDuringSavesAndLoads()
 {
     QFETCH(bool, writableDirectory);
 
-    const auto rwx = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const auto rx = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    const auto w = QFile::WriteGroup | QFile::WriteOther;
     const QByteArray saved = QFile::encodeName(savePath());
     const QByteArray other = QFile::encodeName(appDir + QStringLiteral("/other"));
     const QByteArray fifo = QFile::encodeName(tempDir->path() + QStringLiteral("/fifo"));
@@ -658,26 +637,13 @@ void TestSavedGame::namesSwappedDuringSavesAndLoads()
     }
     const mode_t otherKind = kindOf(other);
 
-    // The other user's swapping, as fast as it goes, until the child is done.
-    std::atomic<bool> stop { false };
-    std::atomic<int> swaps { 0 };
-    std::thread swapper([&] {
-        while (!stop) {
-            if (::renameat2(
-                    AT_FDCWD, saved.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE)
-                == 0)
-                ++swaps;
-            // A pause after every 63 swaps, with the names one way round,
-            // then the other, for a command to get through whole.
-            if (swaps % 63 == 0)
-                ::usleep(5000);
-        }
-    });
+    // The other user's swapping, as fast as it goes, until the child is
+    // done, with a pause after every 63 swaps.
+    NameSwapper swapper(saved, other, 63);
     // A child waiting on the FIFO is killed when the time is up, as nothing
     // else would end the wait.
     const ChildResult child = runChildProgram({ QStringLiteral("--race-child"), appDir });
-    stop = true;
-    swapper.join();
+    const long swaps = swapper.stop();
     QVERIFY2(child.finished, "a save or a load waited on the FIFO");
     QCOMPARE(child.exitCode, 0);
     QVERIFY(swaps > 0);
@@ -722,28 +688,22 @@ int runSaveChild(const QString& dir, Restriction restriction)
     }
     if (restriction == Restriction::FileSizeLimit
         || restriction == Restriction::UnwritableDirectoryFileSizeLimit) {
-        // Less than one game: the write stops after 40 bytes with EFBIG
-        // rather than the signal.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 40, 40 };
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        // Less than one game: the write stops after 40 bytes.
+        if (!limitFileSize(40))
             return 2;
     }
     if (restriction == Restriction::UnwritableDirectorySyncFails)
         syncFileData = failingSync;
 
-    const BoxReport seen = closingBoxes([view] { view->save(); });
-    const QByteArray out = QByteArray::number(seen.boxes) + '\n'
-        + (seen.icon == errorIcon() ? "error" : "other") + '\n' + seen.text.toUtf8();
-    fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    fflush(stdout);
+    printBoxReport(closingBoxes([view] { view->save(); }));
     // Straight out: a process that gave up root may not be examined for
     // leaks at exit.
     _exit(0);
 }
 
 // The child of killedDuringTheInPlaceSave: saves in place, alternating two
-// games, from the line "go" on stdin until it is killed.
+// games, from the line "go" on stdin until it is killed, and says "saved"
+// after each save.
 int runKillChild(const QString& dir)
 {
     ChildProgram program(dir);
@@ -758,6 +718,8 @@ int runKillChild(const QString& dir)
     for (int i = 0;; ++i) {
         setGameState(i % 2 == 0 ? playedState : otherState);
         closingBoxes([view] { view->save(); });
+        std::puts("saved");
+        std::fflush(stdout);
     }
 }
 

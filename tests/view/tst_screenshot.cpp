@@ -19,13 +19,10 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include <csignal>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,8 +56,6 @@ qint64 now()
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(testing::FileKind)
 
 class TestScreenshot : public QObject
 {
@@ -331,13 +326,12 @@ void TestScreenshot::fileSizeLimitInChild()
     // (this program, started again): an error, and no file, not a short one.
     const QString dir = tempDir->path() + QStringLiteral("/shots");
     QVERIFY(QDir().mkdir(dir));
-    const ChildResult child = runChildProgram({ QStringLiteral("--shot-child"), dir });
-    QVERIFY2(child.finished, qPrintable(child.error));
-    QVERIFY(child.exitedNormally);
-    QCOMPARE(child.exitCode, 0);
-    const QString out = QString::fromUtf8(child.out);
-    QVERIFY2(out.startsWith(QStringLiteral("1 error\n")), qPrintable(out));
-    QVERIFY2(out.contains(QStringLiteral("Error: Cannot Save Screenshot!")), qPrintable(out));
+    const std::optional<BoxReport> seen = boxReportOfChild({ QStringLiteral("--shot-child"), dir });
+    QVERIFY2(seen, "the child did not report");
+    QCOMPARE(seen->boxes, 1);
+    QCOMPARE(seen->icon, errorIcon());
+    QVERIFY2(
+        seen->text.startsWith(errorText.section(QLatin1Char('%'), 0, 0)), qPrintable(seen->text));
     QCOMPARE(entries(dir), QStringList());
 }
 
@@ -348,16 +342,9 @@ int runShotChild(const QString& dir)
     ChildProgram program(dir);
     Widget* view = program.screen.view;
 
-    // The write fails with EFBIG rather than the signal.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit { 200, 200 };
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+    if (!limitFileSize(200))
         return 2;
-    const BoxReport seen = closingBoxes([view] { view->screenShotTimer(); }, 1);
-    const QByteArray out = QByteArray::number(seen.boxes) + ' '
-        + (seen.icon == errorIcon() ? "error" : "other") + '\n' + seen.text.toUtf8();
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fflush(stdout);
+    printBoxReport(closingBoxes([view] { view->screenShotTimer(); }, 1));
     return 0;
 }
 

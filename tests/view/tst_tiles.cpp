@@ -29,10 +29,12 @@
 
 using testing::BoxReport;
 using testing::closingBoxes;
+using testing::difference;
 using testing::GameState;
 using testing::inkBox;
 using testing::MainScreen;
 using testing::pixelAt;
+using testing::rgb;
 using testing::setAppDirectory;
 using testing::setBoard;
 
@@ -47,11 +49,6 @@ const char* const mixedBoard = "2 4 8 16 / 32 64 128 256 / 512 1024 2048 4096 / 
 const int cellX[4] = { 17, 70, 123, 176 };
 const int cellY[4] = { 4, 57, 110, 163 };
 
-QImage rgb(const QImage& image)
-{
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
 // Takes a screenshot with the board view's command, closing its one box, and
 // reads the one PNG it left in the directory; a null image when there was
 // not exactly one box and one file.
@@ -62,33 +59,6 @@ QImage screenshotOf(Widget* board, const QTemporaryDir& dir)
     if (seen.boxes != 1 || shots.size() != 1)
         return QImage();
     return rgb(QImage(dir.filePath(shots[0]), "PNG"));
-}
-
-// Empty when the two pictures are the same pixel for pixel; else what differs.
-QString difference(const QImage& actual, const QImage& expected)
-{
-    if (actual.size() != expected.size())
-        return QStringLiteral("size %1 x %2, expected %3 x %4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    long count = 0;
-    QPoint first;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (pixelAt(actual, x, y) != pixelAt(expected, x, y) && count++ == 0)
-                first = QPoint(x, y);
-        }
-    }
-    if (count == 0)
-        return QString();
-    return QStringLiteral("%1 pixels differ, the first at (%2, %3): %4 instead of %5")
-        .arg(count)
-        .arg(first.x())
-        .arg(first.y())
-        .arg(pixelAt(actual, first.x(), first.y()), 8, 16)
-        .arg(pixelAt(expected, first.x(), first.y()), 8, 16);
 }
 
 // Each pixel as a block of 2 x 2: what a board drawn at ratio 1 and shown at

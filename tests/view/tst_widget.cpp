@@ -33,6 +33,7 @@ using testing::GameState;
 using testing::inkBox;
 using testing::pixelAt;
 using testing::pixelsOf;
+using testing::rgb;
 using testing::ScriptedRandom;
 using testing::setBoard;
 
@@ -76,11 +77,6 @@ GameState afterKey(int code)
     before.restore();
     ScriptedRandom::use(turnDraws);
     return after;
-}
-
-QImage rgb(const QPixmap& pixmap)
-{
-    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // The fully covered pixels of a message set in the large font at a baseline
@@ -154,7 +150,7 @@ private slots:
 private:
     void colourTable();
     bool showView();
-    QImage shot() { return rgb(view->grab()); }
+    QImage shot() { return rgb(view->grab().toImage()); }
     GameState sendKey(int qtKey, bool autoRepeat = false);
 
     std::unique_ptr<Widget> view;
