@@ -488,7 +488,7 @@ void measureMenus(const std::vector<std::string>& ours, const std::vector<std::s
     const double r = median(ratios);
     std::printf("rss.menus%s: %.4g MiB\n", suffix.c_str(), static_cast<double>(median(a)) / 1024);
     std::printf(
-        "rss.menus%s.floor: %.4g MiB\n", suffix.c_str(), static_cast<double>(median(b)) / 1024);
+        "rss.menus.floor%s: %.4g MiB\n", suffix.c_str(), static_cast<double>(median(b)) / 1024);
     printRatio("rss.menus", r);
     printGoal("rss.menus", r, 1.1);
 }
