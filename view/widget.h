@@ -50,6 +50,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void repaintNow();
+    void drawBoard();
+    void copyToScreen();
     tilelook::Fonts fonts() const;
     QPoint cellPlace(int column, int row) const;
     static void placeTile(QPainter* painter, QPoint place, QPixmap& tile);
@@ -87,6 +90,8 @@ private:
     int paintedCells[16];
     QSize paintedSize;
     bool bufferCurrent;
+    // The buffer holds the board that the repaint under way is to show.
+    bool boardDrawn;
 };
 
 #endif
