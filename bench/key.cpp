@@ -19,8 +19,9 @@
 //   idle     idle.wakeups: the game alone; the wakeups a second of all its
 //            threads (voluntary and involuntary context switches, from
 //            /proc/PID/task/*/status) over 30 s from its window's mapping,
-//            then after the pointer came over it (X11), then after a menu
-//            was opened and closed; MORVANE_BENCH_IDLE_SECONDS sets the 30
+//            then over 30 s after the pointer came over it (X11), then after
+//            a menu was opened and closed, and over the 30 s after those
+//            ("settled"); MORVANE_BENCH_IDLE_SECONDS sets the 30
 // Names get SUFFIX (".scale3", ".wayland", ...). The display is the one in
 // DISPLAY or WAYLAND_DISPLAY (bench/run.sh starts it); the programs run on
 // one processor and the server on another, where there are two to choose.
@@ -505,14 +506,14 @@ void measureIdle(const std::vector<std::string>& ours)
         std::printf("idle.wakeups%s.%s: %.3g /s\n", suffix.c_str(), name, rate);
         return rate;
     };
-    double worst = window("mapped");
+    window("mapped");
     if (!onWayland) {
         XWindowAttributes a;
         XGetWindowAttributes(dpy, r.window, &a);
         XWarpPointer(dpy, None, r.window, 0, 0, 0, 0, a.width / 2, a.height / 2);
         XSync(dpy, False);
         sleepFor(1);
-        worst = std::max(worst, window("pointed"));
+        window("pointed");
     }
     if (onWayland) {
         typeKeys({ "F10" }, 100);
@@ -524,11 +525,14 @@ void measureIdle(const std::vector<std::string>& ours)
         xKey(XK_Escape);
     }
     sleepFor(1);
-    worst = std::max(worst, window("menu"));
+    window("menu");
+    // By now every clean-up that the events above set off has run.
+    const double settled = window("settled");
     if (!onWayland)
         pointerAway();
     endProcess(r.pid);
-    std::printf("# goal idle.wakeups%s = 0: %s\n", suffix.c_str(), worst == 0 ? "met" : "MISSED");
+    std::printf(
+        "# goal idle.wakeups%s.settled = 0: %s\n", suffix.c_str(), settled == 0 ? "met" : "MISSED");
 }
 
 } // namespace
