@@ -2,7 +2,7 @@
 // The phone toolkit's popup menu over QMenu (see qpopupmenu.h).
 #include "qpopupmenu.h"
 
-#include "zmainwidget.h"
+#include "screenscale.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,7 +49,7 @@ QPopupMenu::~QPopupMenu() = default;
 // item depends on their own frame, read before they are measured.
 void QPopupMenu::applyLook() const
 {
-    const qreal scale = ZMainWidget::scaleOf(this);
+    const qreal scale = screenScaleOf(this);
     if (scale == lookScale)
         return;
     lookScale = scale;

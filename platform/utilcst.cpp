@@ -3,11 +3,14 @@
 #include "utilcst.h"
 
 #include "gradientbar.h"
+#include "qpopupmenu.h"
 #include "resiconreader.h"
-#include "zmainwidget.h"
+#include "screenscale.h"
 #include "zpushbutton.h"
 
+#include <QAction>
 #include <QPainter>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -39,7 +42,7 @@ protected:
     {
         QPainter p(this);
         if (isDown()) {
-            const qreal radius = 4 * ZMainWidget::scaleOf(this);
+            const qreal radius = 4 * screenScaleOf(this);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(255, 255, 255, 60));
@@ -85,6 +88,30 @@ UTIL_CST::UTIL_CST(
 
     resize(parent ? parent->width() : 240, barHeight);
     layoutButtons();
+
+    for (const Qt::Key key : { Qt::Key_F10, Qt::Key_Menu }) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        // Held down, the key opens the menu once; the open menu takes the
+        // keyboard from there.
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, &UTIL_CST::pressLeftFromKeyboard);
+    }
+}
+
+void UTIL_CST::pressLeftFromKeyboard()
+{
+    left->click();
+    // Opened from the keyboard, the menu starts on its first entry, as
+    // keyboard-opened menus do on the desktop: Return chooses it, Down moves on.
+    QMenu* menu = left->popup();
+    if (!menu || !menu->isVisible())
+        return;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->isVisible() && action->isEnabled()) {
+            menu->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 // The icons are drawn afresh at the density they are shown at, so that they
@@ -144,7 +171,7 @@ void UTIL_CST::layoutButtons()
 
 void UTIL_CST::resizeEvent(QResizeEvent*)
 {
-    applyScale(ZMainWidget::scaleOf(this));
+    applyScale(screenScaleOf(this));
     layoutButtons();
 }
 

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The phone framework's soft-key bar: three buttons along the bottom of the
 // screen. The middle one shows a text, the outer two the named system icons.
+//
+// A desktop keyboard has no soft keys: F10 and the Menu key stand for the
+// left one, whose popup they open at the same place, on its first entry. The
+// bar takes them in the window it is shown in, before any widget there sees
+// them.
 #ifndef MORVANE_PLATFORM_UTILCST_H
 #define MORVANE_PLATFORM_UTILCST_H
 
@@ -32,6 +37,7 @@ protected:
 
 private:
     void layoutButtons();
+    void pressLeftFromKeyboard();
     // Fonts and icons for the scale of the screen the bar is on.
     void applyScale(qreal scale);
 

@@ -3,15 +3,11 @@
 #include "zmainwidget.h"
 
 #include "gradientbar.h"
-#include "qpopupmenu.h"
-#include "utilcst.h"
-#include "zpushbutton.h"
+#include "screenscale.h"
 
-#include <QAction>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QShortcut>
 #include <QWindow>
 #include <QtMath>
 
@@ -79,34 +75,6 @@ ZMainWidget::ZMainWidget(bool, QWidget* parent, const char* name, Qt::WindowFlag
     pal.setColor(QPalette::Window, QColor(0x1f, 0x29, 0x35));
     setPalette(pal);
     setAutoFillBackground(true);
-
-    for (const Qt::Key key : { Qt::Key_F10, Qt::Key_Menu }) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        // Held down, the key opens the menu once; the open menu takes the
-        // keyboard from there.
-        shortcut->setAutoRepeat(false);
-        connect(shortcut, &QShortcut::activated, this, &ZMainWidget::pressLeftSoftKey);
-    }
-}
-
-void ZMainWidget::pressLeftSoftKey()
-{
-    auto* bar = qobject_cast<UTIL_CST*>(cstWidget);
-    if (!bar)
-        return;
-    ZPushButton* key = bar->getLeftBtn();
-    key->click();
-    // Opened from the keyboard, the menu starts on its first entry, as
-    // keyboard-opened menus do on the desktop: Return chooses it, Down moves on.
-    QMenu* menu = key->popup();
-    if (!menu || !menu->isVisible())
-        return;
-    for (QAction* action : menu->actions()) {
-        if (!action->isSeparator() && action->isVisible() && action->isEnabled()) {
-            menu->setActiveAction(action);
-            break;
-        }
-    }
 }
 
 ZMainWidget::~ZMainWidget() = default;
@@ -118,13 +86,12 @@ QRect ZMainWidget::titleBarRect() const
 
 QRect ZMainWidget::contentRect() const
 {
-    return QRect(
-        0, titleBarHeight, screenWidth, screenHeight - titleBarHeight - UTIL_CST::barHeight);
+    return QRect(0, titleBarHeight, screenWidth, screenHeight - titleBarHeight - cstHeight);
 }
 
 QRect ZMainWidget::cstRect() const
 {
-    return QRect(0, screenHeight - UTIL_CST::barHeight, screenWidth, UTIL_CST::barHeight);
+    return QRect(0, screenHeight - cstHeight, screenWidth, cstHeight);
 }
 
 qreal ZMainWidget::scale() const
@@ -146,23 +113,6 @@ QRect ZMainWidget::toWindow(const QRect& phoneRect) const
     const int right = qRound((phoneRect.left() + phoneRect.width()) * phoneScale);
     const int bottom = qRound((phoneRect.top() + phoneRect.height()) * phoneScale);
     return QRect(left, top, right - left, bottom - top).translated(screenArea.topLeft());
-}
-
-const ZMainWidget* ZMainWidget::holding(const QWidget* w)
-{
-    // A popup is a window of its own, but its parent is the window it
-    // belongs to.
-    for (; w; w = w->parentWidget()) {
-        if (const auto* main = qobject_cast<const ZMainWidget*>(w))
-            return main;
-    }
-    return nullptr;
-}
-
-qreal ZMainWidget::scaleOf(const QWidget* w)
-{
-    const ZMainWidget* main = holding(w);
-    return main ? main->scale() : 1;
 }
 
 QSize ZMainWidget::openingSize(const QSize& available)
@@ -205,6 +155,7 @@ void ZMainWidget::layoutScreen()
     const qreal fit = qMin(qreal(width()) / screenWidth, qreal(height()) / screenHeight);
     const bool rescaled = fit != phoneScale;
     phoneScale = fit;
+    publishScreenScale(this, fit);
     const QSize size(qRound(screenWidth * fit), qRound(screenHeight * fit));
     screenArea = QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
 

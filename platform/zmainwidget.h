@@ -13,11 +13,8 @@
 //
 // Each part is laid out the moment it is handed over, and again whenever the
 // window changes its size, so that a content widget has its final size
-// before it is first painted.
-//
-// A desktop keyboard has no soft keys: F10 and the Menu key stand for the
-// left one, whose menu they open at the same place. They are taken before
-// any widget of the window sees them.
+// before it is first painted. The scale is published then (screenscale.h),
+// for the parts, and the popups that belong to the window, to be drawn at.
 #ifndef MORVANE_PLATFORM_ZMAINWIDGET_H
 #define MORVANE_PLATFORM_ZMAINWIDGET_H
 
@@ -31,6 +28,8 @@ public:
     static const int screenWidth = 240;
     static const int screenHeight = 320;
     static const int titleBarHeight = 28;
+    // The soft-key bar's area along the bottom.
+    static const int cstHeight = 34;
 
     // The flag selects a variant of the phone's window; only the ordinary
     // application window (false) exists here. The name becomes the object
@@ -57,11 +56,6 @@ public:
     // rounded to whole pixels.
     QRect toWindow(const QRect& phoneRect) const;
 
-    // The scale of the main window that holds the widget, or that a popup
-    // (a menu, a message box) belongs to; 1 outside any.
-    static qreal scaleOf(const QWidget* w);
-    static const ZMainWidget* holding(const QWidget* w);
-
     // A size to open the window at on that screen: the largest whole
     // multiple of the phone's screen that fits in half the screen's height,
     // at least the phone's screen itself.
@@ -77,7 +71,6 @@ private:
     QRect contentRect() const;
     QRect cstRect() const;
 
-    void pressLeftSoftKey();
     void place(QWidget*& slot, QWidget* w, QWidget* parent, const QRect& rect);
     void layoutScreen();
     void fitFrame();

@@ -2,7 +2,7 @@
 // The message box (see zmessagebox.h).
 #include "zmessagebox.h"
 
-#include "zmainwidget.h"
+#include "screenscale.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -40,7 +40,7 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
     , textLabel(new QLabel(this))
     , buttons { nullptr, nullptr, nullptr }
     , defaultIndex(-1)
-    , boxScale(ZMainWidget::scaleOf(parent))
+    , boxScale(screenScaleOf(parent))
 {
     setModal(true);
     setFixedWidth(scaled(boxWidth));
@@ -150,7 +150,7 @@ void ZMessageBox::relayout()
     const QMargins m = layout()->contentsMargins();
     int textWidth = scaled(boxWidth) - m.left() - m.right();
     if (iconLabel->isVisibleTo(this))
-        textWidth -= iconLabel->sizeHint().width() + scaled(iconSpacing);
+        textWidth -= iconLabel->minimumSizeHint().width() + scaled(iconSpacing);
     textLabel->setFixedWidth(textWidth);
     // An empty label has no height for any width.
     textLabel->setFixedHeight(qMax(0, textLabel->heightForWidth(textWidth)));

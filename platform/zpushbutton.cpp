@@ -3,9 +3,6 @@
 #include "zpushbutton.h"
 
 #include "qpopupmenu.h"
-#include "zmainwidget.h"
-
-#include <QScreen>
 
 ZPushButton::ZPushButton(QWidget* parent, const char* name)
     : QPushButton(parent)
@@ -34,14 +31,13 @@ void ZPushButton::openPopup()
 {
     if (!popupMenu)
         return;
-    // Left-aligned with the phone's screen (the button's window elsewhere),
-    // bottom edge on the button's top. Polished first: the menu's style
-    // sheet decides its size.
+    // Left-aligned with the row the button sits in, which for a soft key is
+    // the bar across the phone's screen, and bottom edge on the button's top.
+    // Polished first: the menu's style sheet decides its size.
     popupMenu->ensurePolished();
     const QSize size = popupMenu->sizeHint();
-    const ZMainWidget* main = ZMainWidget::holding(this);
-    const int left = main ? main->mapToGlobal(main->screenRect().topLeft()).x()
-                          : window()->mapToGlobal(QPoint(0, 0)).x();
+    const QWidget* row = parentWidget() ? parentWidget() : this;
+    const int left = row->mapToGlobal(QPoint(0, 0)).x();
     const QPoint top = mapToGlobal(QPoint(0, 0));
     popupMenu->popup(QPoint(left, top.y() - size.height()));
 }

@@ -7,6 +7,9 @@
 # is cross-built for it (in build/deb-ARCH), and its executable must be of
 # that architecture and answer --version under qemu-user.
 #   scripts/deb.sh [ARCH]
+# The compiler's warnings are errors here (MORVANE_WERROR, which
+# debian/rules passes on): the build must stay clean with Debian's flags.
+# A build of the package anywhere else leaves them warnings.
 set -eu
 cd "$(dirname "$0")/.."
 native=$(dpkg --print-architecture)
@@ -15,10 +18,31 @@ out=build/deb
 [ "$arch" = "$native" ] || out=build/deb-$arch
 version=$(dpkg-parsechangelog -S Version)
 rm -rf "$out"
-mkdir -p "$out/morvane"
-# The tracked files as they are now, nothing built.
-git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$out/morvane"
-(cd "$out/morvane" && dpkg-buildpackage -us -uc -b -a"$arch")
+# The tree as it stands, nothing built; from a clone, an export or a
+# tarball alike, without asking git.
+scripts/copy-tree.sh . "$out/morvane"
+
+export MORVANE_WERROR=ON
+set -- -us -uc -b -a"$arch"
+# As many jobs as the other builds take (CMAKE_BUILD_PARALLEL_LEVEL), not
+# one per processor, on a shared machine.
+[ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || set -- "$@" -j"$CMAKE_BUILD_PARALLEL_LEVEL"
+if [ "$arch" != "$native" ]; then
+    # The package runs no tests at build time (the tests are make test's),
+    # so a cross build says so: dh then has no tests to warn about.
+    set -- "$@" -Pcross,nocheck
+    export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck"
+    # dpkg-architecture checks the host type against CC's, which is this
+    # machine's gcc unless CC names the cross compiler. The type comes from
+    # dpkg's own table: asking dpkg-architecture would make that check.
+    host=$(perl -MDpkg::Arch=debarch_to_gnutriplet -e 'print debarch_to_gnutriplet($ARGV[0]) // ""' "$arch")
+    if [ -z "$host" ]; then
+        echo "$0: $arch is no Debian architecture" >&2
+        exit 2
+    fi
+    export CC="$host-gcc"
+fi
+(cd "$out/morvane" && dpkg-buildpackage "$@")
 deb="$out/morvane_${version}_$arch.deb"
 lintian --fail-on error --info "$deb"
 if [ "$arch" != "$native" ]; then

@@ -39,15 +39,17 @@ run)
 # strace slows down a save's calls on its file, for a kill to fall amid them.
 # The Wayland end-to-end tests run the program through Qt's Wayland plugin
 # (qt6-wayland) on a headless sway, type with wtype and take pictures with
-# grim.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0 qt6-wayland sway wtype grim" ;;
+# grim. The installed game is started from Phosh's app grid (phosh on phoc,
+# nested in Xvfb); phosh aborts without the settings schemas of
+# gnome-settings-daemon-common, which it only recommends.
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0 qt6-wayland sway wtype grim phosh phoc gnome-settings-daemon-common" ;;
 # Google Benchmark times the turn and the frame; bench_start watches the X
 # server through Xlib, on a private Xvfb. bench_key types through the XTEST
 # extension (libxtst-dev) and xdotool on Xvfb, and through wtype on a
 # headless sway with Qt's Wayland plugin.
 bench) pkgs="$build libx11-dev libxtst-dev xvfb xdotool pulseaudio pulseaudio-utils libbenchmark-dev qt6-wayland sway wtype" ;;
-# The package build, and git to copy the tree for it.
-deb) pkgs="$build build-essential git dpkg-dev debhelper lintian" ;;
+# The package build and its check; the tree is copied for it without git.
+deb) pkgs="$build build-essential dpkg-dev debhelper lintian" ;;
 # The test preset built for ARCH and run under qemu-user. The tests link
 # Xlib (tests/support) and the sanitizers' runtimes of the target; the
 # programs they run on this machine come with "test" (make cross-test asks

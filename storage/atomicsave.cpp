@@ -118,8 +118,18 @@ bool writeInPlace(int fd, const QByteArray& bytes)
     if (!writeAt(fd, bytes, 0, &done) || syncFileData(fd) != 0) {
         qsizetype restored = 0;
         (void)writeAt(fd, previous, 0, &restored);
-        if (done > qsizetype(st.st_size))
-            (void)::ftruncate(fd, st.st_size);
+        // A file shorter than the new contents is cut back to its length.
+        // Should that fail, its old bytes in front of the new ones past them
+        // would be neither file: the new ones go back over them, so that it
+        // holds as much of the new contents as the write took, and no more.
+        if (done > qsizetype(st.st_size)) {
+            int cut;
+            do
+                cut = ::ftruncate(fd, st.st_size);
+            while (cut != 0 && errno == EINTR);
+            if (cut != 0)
+                (void)writeAt(fd, bytes.left(qsizetype(st.st_size)), 0, &restored);
+        }
         (void)syncFileData(fd);
         return false;
     }

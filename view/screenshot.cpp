@@ -7,6 +7,7 @@
 #include "appdirectory.h"
 #include "atomicsave.h"
 #include "messagebox.h"
+#include "screenscale.h"
 #include "zmainwidget.h"
 
 #include <QPixmap>
@@ -32,7 +33,7 @@ void Widget::screenShot()
     // The picture has the source's size in the phone's pixels, on a dense
     // screen too, where the grab holds more device pixels than that, and
     // from a window that shows the phone's screen larger.
-    const qreal scale = ZMainWidget::scaleOf(source);
+    const qreal scale = screenScaleOf(source);
     const QSize phoneSize = scale == 1 ? area.size() : (QSizeF(area.size()) / scale).toSize();
     if (picture.devicePixelRatio() != 1 || picture.size() != phoneSize) {
         picture = picture.scaled(phoneSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

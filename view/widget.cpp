@@ -6,8 +6,8 @@
 #include "boardaccessible.h"
 #include "game.h"
 #include "phonekeys.h"
+#include "screenscale.h"
 #include "tilelook.h"
-#include "zmainwidget.h"
 
 #include <QBrush>
 #include <QColor>
@@ -99,7 +99,7 @@ void Widget::drawBoard()
     // A main window may show the phone's screen larger than the phone does.
     // The board is laid out in the phone's pixels all the same, each of them
     // scale window pixels wide, and drawn at the density that results.
-    const qreal scale = ZMainWidget::scaleOf(this);
+    const qreal scale = screenScaleOf(this);
     boardScale = scale;
     boardWidth = scale == 1 ? width() : qRound(width() / scale);
     boardHeight = scale == 1 ? height() : qRound(height() / scale);

@@ -32,7 +32,7 @@ namespace {
 // directory, made before the bus so that the bus and its services use it.
 const char* const sessionVariable = "MORVANE_E2E_RUNTIME";
 const char* const backendVariable = "MORVANE_E2E_DISPLAY";
-const QSize xScreen(640, 480);
+QSize xScreen(640, 480);
 
 QByteArray runtimeDir;
 pid_t xvfbPid = 0;
@@ -49,6 +49,21 @@ bool waylandAsked(sway::Output* output)
 {
     const QByteArray asked = qgetenv(backendVariable);
     return asked.startsWith("wayland:") && sway::Output::parse(asked.mid(8), output);
+}
+
+// The X screen's size when one is asked for ("x11:720x1440"); false when
+// what is asked for is no size.
+bool xScreenAsked(QSize* size)
+{
+    const QByteArray asked = qgetenv(backendVariable);
+    if (!asked.startsWith("x11:"))
+        return true;
+    const QList<QByteArray> sides = asked.mid(4).split('x');
+    bool wide = false;
+    bool high = false;
+    if (sides.size() == 2)
+        *size = QSize(sides[0].toInt(&wide), sides[1].toInt(&high));
+    return wide && high && !size->isEmpty();
 }
 
 // Root's run goes on as nobody, who gets the run's directory and copies of
@@ -144,6 +159,10 @@ bool start(QString* error)
         // The test program itself shows nothing.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return sway::start(runtimeDirectory(), output, error);
+    }
+    if (!xScreenAsked(&xScreen)) {
+        *error = QStringLiteral("%1 names no screen size").arg(QLatin1String(backendVariable));
+        return false;
     }
     spawn::Pipes pipes;
     // The screen leaves room around the 240 x 320 window for its popups.

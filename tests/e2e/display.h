@@ -5,8 +5,9 @@
 // the player's input, and the screen's pixels.
 //
 // Two backends, chosen by MORVANE_E2E_DISPLAY when the run starts:
-// - unset or "x11": Xvfb with a 640 x 480 screen; the windows through Xlib,
-//   input through xdotool, pictures through Qt's X connection.
+// - unset or "x11": Xvfb with a 640 x 480 screen, or "x11:WxH" with one of
+//   that size; the windows through Xlib, input through xdotool, pictures
+//   through Qt's X connection.
 // - "wayland:WxH@S", e.g. "wayland:720x1440@2": a headless sway with one
 //   output of W x H device pixels at scale S, the shape of a phone; the
 //   windows from sway's tree, keys through the virtual-keyboard protocol

@@ -19,9 +19,10 @@
 // A test program owns one display server, one session bus and the
 // accessibility bus that bus starts; each Program is a fresh copy of the
 // binary in its own directory. The parts: display.h (the server, input and
-// pictures; sway.h and spawn.h under it), accessibility.h (the bus),
-// screen.h (the pixels), savefile.h (save.dat), program.h (the program as
-// the player meets it).
+// pictures; sway.h, waylandclient.h and spawn.h under it), accessibility.h
+// (the bus), screen.h (the pixels), savefile.h (save.dat), program.h (the
+// program as the player meets it), phosh.h (a phone's shell on the X
+// server, which starts the program itself).
 #ifndef MORVANE_TESTS_E2E_HARNESS_H
 #define MORVANE_TESTS_E2E_HARNESS_H
 

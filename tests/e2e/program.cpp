@@ -31,6 +31,61 @@ QString rectsText(const QList<QRect>& rects)
 
 } // namespace
 
+const Node* titleLabelIn(const Node& application)
+{
+    // The title bar is the wide label nearest the top of the main window:
+    // along its top edge, or along the top of the phone's screen when a
+    // larger window shows that lower down.
+    if (application.children.isEmpty())
+        return nullptr;
+    const Node* label = nullptr;
+    for (const Node* n : application.children.first().all()) {
+        if (n->role == QLatin1String("label") && n->extents.width() > 100
+            && (!label || n->extents.top() < label->extents.top()))
+            label = n;
+    }
+    return label;
+}
+
+const Node* boardIn(const Node& application, const Node** parent)
+{
+    if (application.children.isEmpty())
+        return nullptr;
+    // The board view is the deepest widget under the main window's centre.
+    const Node* window = &application.children.first();
+    const QPoint centre = window->extents.center();
+    const Node* up = nullptr;
+    const Node* at = window;
+    for (;;) {
+        const Node* next = nullptr;
+        for (const Node& c : at->children) {
+            if (c.extents.contains(centre))
+                next = &c;
+        }
+        if (!next)
+            break;
+        up = at;
+        at = next;
+    }
+    if (parent)
+        *parent = up;
+    return at;
+}
+
+QList<QRect> softKeysIn(const Node& application)
+{
+    QList<QRect> keys;
+    if (application.children.isEmpty())
+        return keys;
+    for (const Node* n : application.children.first().all()) {
+        if (n->role == QLatin1String("push button"))
+            keys.append(n->extents);
+    }
+    std::sort(
+        keys.begin(), keys.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    return keys;
+}
+
 Program::Program() = default;
 
 Program::~Program()
@@ -239,17 +294,7 @@ QString Program::title() const
     const std::optional<Node> t = tree();
     if (!t)
         return QString();
-    // The title bar is the wide label nearest the top of the main window:
-    // along its top edge, or along the top of the phone's screen when a
-    // larger window shows that lower down.
-    if (t->children.isEmpty())
-        return QString();
-    const Node* label = nullptr;
-    for (const Node* n : t->children.first().all()) {
-        if (n->role == QLatin1String("label") && n->extents.width() > 100
-            && (!label || n->extents.top() < label->extents.top()))
-            label = n;
-    }
+    const Node* label = titleLabelIn(*t);
     if (!label)
         return QString();
     titleLabel = { label->service, label->path };
@@ -271,27 +316,15 @@ std::optional<Node> Program::messageBox() const
 std::optional<Node> Program::boardNode(Node* parent) const
 {
     const std::optional<Node> t = tree();
-    if (!t || t->children.isEmpty())
+    if (!t)
         return std::nullopt;
-    // The board view is the deepest widget under the main window's centre.
-    const Node* window = &t->children.first();
-    const QPoint centre = window->extents.center();
     const Node* up = nullptr;
-    const Node* at = window;
-    for (;;) {
-        const Node* next = nullptr;
-        for (const Node& c : at->children) {
-            if (c.extents.contains(centre))
-                next = &c;
-        }
-        if (!next)
-            break;
-        up = at;
-        at = next;
-    }
+    const Node* board = boardIn(*t, &up);
+    if (!board)
+        return std::nullopt;
     if (parent && up)
         *parent = *up;
-    return *at;
+    return *board;
 }
 
 QString Program::boardDescription() const
@@ -308,17 +341,8 @@ QRect Program::boardRect() const
 
 QList<QRect> Program::softKeys() const
 {
-    QList<QRect> keys;
     const std::optional<Node> t = tree();
-    if (!t || t->children.isEmpty())
-        return keys;
-    for (const Node* n : t->children.first().all()) {
-        if (n->role == QLatin1String("push button"))
-            keys.append(n->extents);
-    }
-    std::sort(
-        keys.begin(), keys.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
-    return keys;
+    return t ? softKeysIn(*t) : QList<QRect>();
 }
 
 QImage Program::grab(const QRect& area) const

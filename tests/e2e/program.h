@@ -23,6 +23,14 @@
 
 namespace e2e {
 
+// What the player sees of the game in its accessibility tree (an
+// application as accessibility::tree gives it), whoever started it: the
+// title bar's label; the board view, and the widget that holds it; the soft
+// keys, left to right. Null or empty when the tree has none.
+const Node* titleLabelIn(const Node& application);
+const Node* boardIn(const Node& application, const Node** parent = nullptr);
+QList<QRect> softKeysIn(const Node& application);
+
 class Program
 {
 public:

@@ -3,6 +3,7 @@
 #include "sway.h"
 
 #include "spawn.h"
+#include "waylandclient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QThread>
 
 #include <cstdlib>
-#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,14 +30,7 @@ pid_t swayPid = 0;
 pid_t keyboardPid = 0;
 int keyboardInput = -1;
 Output shape;
-QString suppressions; // the file of LeakSanitizer's suppressions
-
-const char leaksOfQtWayland[]
-    = "leak:QtWaylandClient::QWaylandDisplay::QWaylandDisplay\n"
-      "leak:QtWaylandClient::QWaylandDisplay::registry_global\n"
-      "leak:QtWaylandClient::QWaylandEglClientBufferIntegration::initialize\n"
-      "leak:QtWaylandClient::QWaylandXdgActivationV1::requestXdgActivationToken\n"
-      "leak:QtWaylandClient::QWaylandXdgSurface::requestActivate\n";
+QStringList clientEnvironment;
 
 QByteArray swaymsg(const QList<QByteArray>& args, int* status = nullptr)
 {
@@ -119,14 +112,9 @@ bool start(const QString& runtimeDir, const Output& output, QString* error)
         return false;
     }
     file.close();
-    suppressions = runtimeDir + QStringLiteral("/qtwayland.supp");
-    QFile supp(suppressions);
-    if (!supp.open(QIODevice::WriteOnly)
-        || supp.write(leaksOfQtWayland) != qint64(strlen(leaksOfQtWayland))) {
-        *error = QStringLiteral("cannot write %1").arg(suppressions);
+    clientEnvironment = waylandclient::environment(runtimeDir, error);
+    if (clientEnvironment.isEmpty())
         return false;
-    }
-    supp.close();
     // Headless, drawn in memory, no input devices but the virtual ones.
     setenv("WLR_BACKENDS", "headless", 1);
     setenv("WLR_HEADLESS_OUTPUTS", "1", 1);
@@ -220,12 +208,7 @@ QRect outputRect()
 
 QStringList programEnvironment()
 {
-    QString asan = qEnvironmentVariable("ASAN_OPTIONS");
-    if (!asan.isEmpty())
-        asan += ':';
-    return { QStringLiteral("ASAN_OPTIONS=") + asan
-            + QStringLiteral("fast_unwind_on_malloc=0:handle_abort=1"),
-        QStringLiteral("LSAN_OPTIONS=print_suppressions=0:suppressions=") + suppressions };
+    return clientEnvironment;
 }
 
 int outputScale()

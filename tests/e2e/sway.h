@@ -56,11 +56,7 @@ void keys(const QStringList& names);
 QImage grab(const QRect& area);
 QRect outputRect();
 
-// The environment for a program under test here: Qt's Wayland client keeps
-// the compositor's globals and its activation requests to the end of the
-// process, which LeakSanitizer counts as leaks. Those, and only those, are
-// set aside, by the functions that make them (which needs the full stacks);
-// a leak of the program's own is still reported.
+// The environment for a program under test here (waylandclient.h).
 QStringList programEnvironment();
 int outputScale();
 

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -48,6 +50,61 @@ QString readText(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The keys of a desktop entry's main group, as a desktop reads them: from
+// the "[Desktop Entry]" line to the next group, comments and blank lines
+// left out, the first of a repeated key kept.
+QMap<QString, QString> desktopEntryKeys(const QString& path)
+{
+    QMap<QString, QString> keys;
+    bool inGroup = false;
+    for (const QString& line : readText(path).split('\n')) {
+        if (line.startsWith('['))
+            inGroup = line == "[Desktop Entry]";
+        else if (inGroup && !line.startsWith('#') && line.contains('=')) {
+            const QString key = line.section('=', 0, 0).trimmed();
+            if (!keys.contains(key))
+                keys.insert(key, line.section('=', 1).trimmed());
+        }
+    }
+    return keys;
+}
+
+// The items of the AppStream component's relations (<requires>,
+// <recommends>, <supports>), each as "relation item attributes: value",
+// with the attributes sorted, e.g. "requires display_length compare=ge
+// side=shortest: 240".
+QStringList appStreamRelations(const QString& path)
+{
+    QStringList out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&f);
+    QStringList open; // the elements from the root down to the current one
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement())
+            open.removeLast();
+        if (!xml.isStartElement())
+            continue;
+        open << xml.name().toString();
+        const QString relation = open.value(open.size() - 2);
+        if (open.size() != 3 || open[0] != "component"
+            || !QStringList { "requires", "recommends", "supports" }.contains(relation))
+            continue;
+        QStringList attributes;
+        for (const QXmlStreamAttribute& a : xml.attributes())
+            attributes << a.name().toString() + '=' + a.value().toString();
+        attributes.sort();
+        QString item = relation + ' ' + open.last();
+        if (!attributes.isEmpty())
+            item += ' ' + attributes.join(' ');
+        out << item + ": " + xml.readElementText().trimmed();
+        open.removeLast(); // readElementText consumed its end
+    }
+    return xml.hasError() ? QStringList { "XML error: " + xml.errorString() } : out;
+}
+
 } // namespace
 
 class TestInstall : public QObject
@@ -69,7 +126,10 @@ private slots:
     void icons_data();
     void icons();
     void desktopEntry();
+    void formFactors_data();
+    void formFactors();
     void appStream();
+    void displayAndControls();
     void manPage();
     void options_data();
     void options();
@@ -135,10 +195,33 @@ void TestInstall::desktopEntry()
     QVERIFY2(p.succeeded() && report.isEmpty(), report.constData());
 
     // The menu starts the game by the path it is installed at.
-    const QStringList lines = readText(path).split('\n');
-    QVERIFY(lines.contains("Exec=" + exe()));
-    QVERIFY(lines.contains("Icon=morvane"));
-    QVERIFY(lines.contains("Name=Morvane"));
+    const QMap<QString, QString> keys = desktopEntryKeys(path);
+    QCOMPARE(keys.value("Exec"), exe());
+    QCOMPARE(keys.value("Icon"), "morvane");
+    QCOMPARE(keys.value("Name"), "Morvane");
+}
+
+// The form factors that the phones' shells read: listed in their app grids
+// by default, on phones and tablets as well as desktops.
+void TestInstall::formFactors_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("Phosh") << "X-Purism-FormFactor" << QStringList { "Workstation", "Mobile" };
+    QTest::newRow("KDE") << "X-KDE-FormFactor" << QStringList { "desktop", "tablet", "handset" };
+}
+
+void TestInstall::formFactors()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, values);
+    const QMap<QString, QString> keys
+        = desktopEntryKeys(prefix + "/share/applications/morvane.desktop");
+    QVERIFY2(keys.contains(key), qPrintable(keys.keys().join(' ')));
+    // A list, each value ended by a semicolon.
+    const QString value = keys.value(key);
+    QVERIFY2(value.endsWith(';'), qPrintable(value));
+    QCOMPARE(value.split(';', Qt::SkipEmptyParts), values);
 }
 
 void TestInstall::appStream()
@@ -159,6 +242,23 @@ void TestInstall::appStream()
     QVERIFY(xml.contains("<content_rating type=\"oars-1.1\""));
     // A file:// link is no web address: the default link stays out.
     QVERIFY(!xml.contains("<url"));
+}
+
+// What a software centre learns of the displays and input the game suits:
+// none smaller than the phone's screen of 240 x 320 logical pixels, and
+// played by touch, keys or a mouse, each of them enough.
+void TestInstall::displayAndControls()
+{
+    const QStringList expected {
+        "requires display_length compare=ge side=shortest: 240",
+        "requires display_length compare=ge side=longest: 320",
+        "supports control: touch",
+        "supports control: keyboard",
+        "supports control: pointing",
+    };
+    // As text, so that a failure shows both whole.
+    QCOMPARE(appStreamRelations(prefix + "/share/metainfo/morvane.metainfo.xml").join('\n'),
+        expected.join('\n'));
 }
 
 void TestInstall::manPage()

@@ -3,7 +3,7 @@
 // that only the program moves, submenus, and the look at the scale of the
 // screen they belong to.
 #include "qpopupmenu.h"
-#include "zmainwidget.h"
+#include "screenscale.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -229,13 +229,13 @@ void TestQPopupMenu::menuScalesWithItsWindow_data()
     QTest::newRow("3") << 3.0;
 }
 
-// A menu of a main window that shows the phone's screen at a scale opens
-// that much larger, in its look; once the window is the phone's size again,
-// exactly as large as at first.
+// A menu of a window drawn at a scale opens that much larger, in its look;
+// once the window is drawn at 1 again, exactly as large as at first.
 void TestQPopupMenu::menuScalesWithItsWindow()
 {
     QFETCH(qreal, scale);
-    ZMainWidget window(false, nullptr, nullptr, Qt::WindowFlags());
+    QWidget window;
+    window.resize(240, 320);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* menu = new QPopupMenu(&window);
@@ -259,8 +259,7 @@ void TestQPopupMenu::menuScalesWithItsWindow()
         return std::make_pair(size, inside);
     };
     const auto atOne = opened();
-    window.resize(qRound(240 * scale), qRound(320 * scale));
-    QTRY_COMPARE(window.scale(), scale);
+    publishScreenScale(&window, scale);
     const auto atScale = opened();
     // Type at whole pixel sizes: within a tenth of the scaled size.
     QVERIFY2(qAbs(atScale.first.width() - atOne.first.width() * scale)
@@ -274,8 +273,7 @@ void TestQPopupMenu::menuScalesWithItsWindow()
                        .arg(atOne.first.height())));
     QCOMPARE(atScale.second, QColor(0xf4, 0xf1, 0xec));
 
-    window.resize(240, 320);
-    QTRY_COMPARE(window.scale(), 1.0);
+    publishScreenScale(&window, 1);
     QCOMPARE(opened().first, atOne.first);
 }
 

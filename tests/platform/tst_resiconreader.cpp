@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The system icons: each known name gives its own visible picture, any other
-// name a null pixmap; the soft keys' built-in pixels are their drawings.
+// name a null pixmap; the soft keys' pictures come from the icons library,
+// its built-in pixels at density 1 and its drawings at any other.
 #include "resiconreader.h"
 #include "softkeypictures.h"
 
 #include <QImage>
 #include <QTest>
+
+#include <cstring>
 
 namespace {
 
@@ -34,8 +37,8 @@ private slots:
     void knownIcons_data();
     void knownIcons();
     void iconsDiffer();
-    void softKeysAsDrawn_data();
-    void softKeysAsDrawn();
+    void softKeysFromTheIconsLibrary_data();
+    void softKeysFromTheIconsLibrary();
     void unknownNames_data();
     void unknownNames();
 };
@@ -81,32 +84,43 @@ void TestResIconReader::iconsDiffer()
     }
 }
 
-void TestResIconReader::softKeysAsDrawn_data()
+void TestResIconReader::softKeysFromTheIconsLibrary_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::newRow("menu") << QByteArray("CST_Menu");
-    QTest::newRow("exit") << QByteArray("CST_Exit");
+    QTest::addColumn<qreal>("ratio");
+    for (const char* name : { "CST_Menu", "CST_Exit" }) {
+        QTest::addRow("%s, 1", name) << QByteArray(name) << 1.0;
+        QTest::addRow("%s, 1.5", name) << QByteArray(name) << 1.5;
+        QTest::addRow("%s, 2", name) << QByteArray(name) << 2.0;
+        QTest::addRow("%s, 3", name) << QByteArray(name) << 3.0;
+    }
 }
 
-// The pixels built into the program, drawn at build time, against the same
-// drawing made here: every pixel, in its antialiased edges too.
-void TestResIconReader::softKeysAsDrawn()
+// At density 1, which every plain screen's start asks for, the pixels built
+// into the program as they stand; at any other density the drawing made for
+// it, every pixel.
+void TestResIconReader::softKeysFromTheIconsLibrary()
 {
     QFETCH(QByteArray, name);
-    const QImage drawn = drawSoftKeyPicture(name.constData());
-    QCOMPARE(drawn.size(), QSize(22, 22));
-    QImage built = RES_ICON_Reader().getIcon(name.constData(), true).toImage();
-    QCOMPARE(built.format(), drawn.format());
-    for (int y = 0; y < drawn.height(); ++y) {
-        for (int x = 0; x < drawn.width(); ++x) {
-            QVERIFY2(built.pixel(x, y) == drawn.pixel(x, y),
-                qPrintable(QString("(%1, %2): %3 against %4")
-                               .arg(x)
-                               .arg(y)
-                               .arg(built.pixel(x, y), 8, 16, QChar(u'0'))
-                               .arg(drawn.pixel(x, y), 8, 16, QChar(u'0'))));
+    QFETCH(qreal, ratio);
+    QImage expected;
+    if (ratio == 1) {
+        for (int i = 0; i < softKeyPixelsCount; ++i) {
+            const SoftKeyPixels& p = softKeyPixels[i];
+            if (std::strcmp(p.name, name.constData()) == 0)
+                expected = QImage(reinterpret_cast<const uchar*>(p.pixels), p.width, p.height,
+                    QImage::Format_ARGB32_Premultiplied);
         }
+    } else {
+        expected = drawSoftKeyPicture(name.constData(), ratio);
     }
+    QVERIFY(!expected.isNull());
+    const QPixmap icon = RES_ICON_Reader().getIcon(name.constData(), true, ratio);
+    QCOMPARE(icon.devicePixelRatio(), ratio);
+    QCOMPARE(icon.deviceIndependentSize().toSize(), QSize(22, 22));
+    const QImage shown = icon.toImage();
+    QCOMPARE(shown.format(), expected.format());
+    QCOMPARE(shown, expected);
 }
 
 void TestResIconReader::unknownNames_data()

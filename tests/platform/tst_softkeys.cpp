@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The soft-key bar and its buttons: the middle text and the outer icons, no
-// keyboard focus ever, clicks, the popup that opens above the bar, and all of
-// it larger on a screen shown larger.
+// keyboard focus ever, clicks, the popup that opens above the bar, all of it
+// larger on a screen shown larger, and the desktop's menu keys standing for
+// the left soft key.
 #include "keytaker.h"
 #include "pixels.h"
 #include "qpopupmenu.h"
@@ -10,6 +11,7 @@
 #include "zmainwidget.h"
 #include "zpushbutton.h"
 
+#include <QAction>
 #include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -52,6 +54,41 @@ struct Screen
     }
 };
 
+// A main window with a focused content and, unless told otherwise, a
+// soft-key bar whose left key opens a two-entry menu.
+struct MenuScreen
+{
+    ZMainWidget window { false, nullptr, nullptr, Qt::WindowFlags() };
+    KeyTaker* content = new KeyTaker(&window);
+    UTIL_CST* bar = nullptr;
+    QPopupMenu* menu = new QPopupMenu(&window);
+
+    explicit MenuScreen(bool withBar = true)
+    {
+        window.setContentWidget(content);
+        menu->insertItem("First", nullptr, nullptr, 0, 0);
+        menu->insertSeparator();
+        menu->insertItem("Second", nullptr, nullptr, 0, 1);
+        if (withBar) {
+            bar = new UTIL_CST(&window, "Reset", "CST_Menu", "CST_Exit");
+            window.setCSTWidget(bar);
+            bar->getLeftBtn()->setPopup(menu);
+        }
+    }
+
+    // Shown, active, at that size, the content holding the keyboard focus.
+    bool show(const QSize& size = QSize(240, 320))
+    {
+        window.resize(size);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        content->setFocus();
+        return window.size() == size;
+    }
+};
+
 } // namespace
 
 class TestSoftKeys : public QObject
@@ -67,6 +104,11 @@ private slots:
     void keysShowOnlyTheirLabelTillHeld();
     void keysScaleWithTheScreen_data();
     void keysScaleWithTheScreen();
+    void menuKeysOpenTheLeftKeysMenu_data();
+    void menuKeysOpenTheLeftKeysMenu();
+    void menuKeysWithoutABar_data();
+    void menuKeysWithoutABar();
+    void otherKeysReachTheContent();
 };
 
 void TestSoftKeys::threeButtons()
@@ -252,6 +294,79 @@ void TestSoftKeys::keysScaleWithTheScreen()
     QTRY_COMPARE(keys->size(), QSize(240, UTIL_CST::barHeight));
     QCOMPARE(keys->getLeftBtn()->geometry(), QRect(2, 2, 56, 30));
     QCOMPARE(iconImage(keys->getLeftBtn()), readerImage("CST_Menu"));
+}
+
+void TestSoftKeys::menuKeysOpenTheLeftKeysMenu_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QSize>("window");
+    for (const qreal scale : { 1.0, 2.0 }) {
+        const QSize window(qRound(240 * scale), qRound(320 * scale));
+        QTest::addRow("F10, at %g", scale) << int(Qt::Key_F10) << window;
+        QTest::addRow("Menu, at %g", scale) << int(Qt::Key_Menu) << window;
+    }
+}
+
+// F10 and the Menu key open the left key's menu where a tap on the key opens
+// it, on its first entry; the content never sees them.
+void TestSoftKeys::menuKeysOpenTheLeftKeysMenu()
+{
+    QFETCH(int, key);
+    QFETCH(QSize, window);
+    MenuScreen s;
+    QVERIFY(s.show(window));
+
+    QTest::mouseClick(s.bar->getLeftBtn(), Qt::LeftButton);
+    QTRY_VERIFY(s.menu->isVisible());
+    const QRect byTouch = s.menu->geometry();
+    QVERIFY(!s.menu->activeAction());
+    s.menu->close();
+    QTRY_VERIFY(!s.menu->isVisible());
+
+    QTest::keyClick(s.window.windowHandle(), Qt::Key(key));
+    QTRY_VERIFY(s.menu->isVisible());
+    QCOMPARE(s.menu->geometry(), byTouch);
+    // On its first entry, ready for Return.
+    QCOMPARE(s.menu->activeAction(), s.menu->findItem(0));
+    QCOMPARE(s.content->keys, QList<int>());
+    s.menu->close();
+}
+
+void TestSoftKeys::menuKeysWithoutABar_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("F10") << int(Qt::Key_F10);
+    QTest::newRow("Menu") << int(Qt::Key_Menu);
+}
+
+// A window without a soft-key bar does nothing with the keys, and a bar in
+// another window does not answer them: no menu opens, and the focused widget
+// gets the key as it gets any other.
+void TestSoftKeys::menuKeysWithoutABar()
+{
+    QFETCH(int, key);
+    MenuScreen other;
+    QVERIFY(other.show());
+    MenuScreen bare(false);
+    QVERIFY(bare.show());
+    QTest::keyClick(bare.window.windowHandle(), Qt::Key(key));
+    QCOMPARE(bare.content->keys, QList<int> { key });
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!bare.menu->isVisible());
+    QVERIFY(!other.menu->isVisible());
+    QCOMPARE(other.content->keys, QList<int>());
+}
+
+void TestSoftKeys::otherKeysReachTheContent()
+{
+    MenuScreen s;
+    QVERIFY(s.show());
+    const QList<int> keys { Qt::Key_Left, Qt::Key_F9, Qt::Key_F11, Qt::Key_Escape, Qt::Key_Return,
+        Qt::Key_PageUp };
+    for (int key : keys)
+        QTest::keyClick(s.window.windowHandle(), Qt::Key(key));
+    QCOMPARE(s.content->keys, keys);
+    QVERIFY(!s.menu->isVisible());
 }
 
 QTEST_MAIN(TestSoftKeys)

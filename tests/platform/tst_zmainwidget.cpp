@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The main-window base: a phone screen split into title bar, content and
-// soft-key areas, and parts that are sized the moment they are handed
-// over; the desktop's menu keys standing for the left soft key.
-#include "keytaker.h"
-#include "qpopupmenu.h"
-#include "utilcst.h"
+// soft-key areas, parts that are sized the moment they are handed over, and
+// the scale the screen is shown at, published for the parts and popups.
+#include "screenscale.h"
 #include "zmainwidget.h"
-#include "zpushbutton.h"
 
-#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
-
-using testing::KeyTaker;
 
 namespace {
 
@@ -33,25 +28,16 @@ protected:
     }
 };
 
-// A screen with a focused content and a soft-key bar whose left key opens a
-// two-entry menu.
-struct MenuScreen
+// A part that paints its whole area, in a colour of its own.
+QWidget* filledPart(QWidget* parent)
 {
-    ZMainWidget window { false, nullptr, nullptr, Qt::WindowFlags() };
-    KeyTaker* content = new KeyTaker(&window);
-    UTIL_CST* bar = new UTIL_CST(&window, "Reset", "CST_Menu", "CST_Exit");
-    QPopupMenu* menu = new QPopupMenu(&window);
-
-    MenuScreen()
-    {
-        window.setContentWidget(content);
-        window.setCSTWidget(bar);
-        menu->insertItem("First", nullptr, nullptr, 0, 0);
-        menu->insertSeparator();
-        menu->insertItem("Second", nullptr, nullptr, 0, 1);
-        bar->getLeftBtn()->setPopup(menu);
-    }
-};
+    auto* part = new QWidget(parent);
+    QPalette pal = part->palette();
+    pal.setColor(QPalette::Window, QColor(0x4a, 0x5a, 0x6e));
+    part->setPalette(pal);
+    part->setAutoFillBackground(true);
+    return part;
+}
 
 } // namespace
 
@@ -69,9 +55,6 @@ private slots:
     void contentHasItsSizeAtTheFirstPaint_data();
     void contentHasItsSizeAtTheFirstPaint();
     void replacingAPart();
-    void menuKeysOpenTheLeftSoftKeysMenu_data();
-    void menuKeysOpenTheLeftSoftKeysMenu();
-    void otherKeysReachTheContent();
 };
 
 // The phone's screen at first, at scale 1; the user may make it larger, never
@@ -84,6 +67,7 @@ void TestZMainWidget::phoneScreenAtFirst()
     QCOMPARE(w.minimumSize(), QSize(240, 320));
     QVERIFY(w.maximumWidth() > 240 * 4 && w.maximumHeight() > 320 * 4);
     QCOMPARE(w.scale(), 1.0);
+    QCOMPARE(screenScaleOf(&w), 1.0);
     QCOMPARE(w.screenRect(), QRect(0, 0, 240, 320));
     QVERIFY(w.isWindow());
     QVERIFY(!w.getTitleBarWidget() && !w.getContentWidget() && !w.getCSTWidget());
@@ -91,8 +75,8 @@ void TestZMainWidget::phoneScreenAtFirst()
 
 // The title bar on top, the soft keys at the bottom, the content between.
 const QRect titleArea(0, 0, 240, 28);
-const QRect contentArea(0, 28, 240, 320 - 28 - UTIL_CST::barHeight);
-const QRect cstArea(0, 320 - UTIL_CST::barHeight, 240, UTIL_CST::barHeight);
+const QRect contentArea(0, 28, 240, 320 - 28 - ZMainWidget::cstHeight);
+const QRect cstArea(0, 320 - ZMainWidget::cstHeight, 240, ZMainWidget::cstHeight);
 
 QRect placeIn(const QWidget* part, const QWidget* window)
 {
@@ -104,7 +88,7 @@ void TestZMainWidget::partsFillTheirAreas()
     ZMainWidget w(false, nullptr, nullptr, Qt::WindowFlags());
     auto* title = new QLabel(&w);
     auto* content = new QWidget(&w);
-    auto* cst = new UTIL_CST(&w, "Reset", "CST_Menu", "CST_Exit");
+    auto* cst = new QWidget(&w);
     w.setTitleBarWidget(title);
     w.setContentWidget(content);
     w.setCSTWidget(cst);
@@ -112,7 +96,7 @@ void TestZMainWidget::partsFillTheirAreas()
     QCOMPARE(w.getContentWidget(), content);
     QCOMPARE(w.getCSTWidget(), cst);
     // Still in the window's object tree, wherever the window keeps it.
-    for (QWidget* part : { static_cast<QWidget*>(title), content, static_cast<QWidget*>(cst) })
+    for (QWidget* part : { static_cast<QWidget*>(title), content, cst })
         QVERIFY(w.isAncestorOf(part));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -179,7 +163,8 @@ void TestZMainWidget::screenScalesToTheWindow()
     ZMainWidget w(false, nullptr, nullptr, Qt::WindowFlags());
     auto* titleLabel = new QLabel(&w);
     auto* board = new QWidget(&w);
-    auto* bar = new UTIL_CST(&w, "Reset", "CST_Menu", "CST_Exit");
+    auto* bar = filledPart(&w);
+    auto* menu = new QMenu(board);
     w.setTitleBarWidget(titleLabel);
     w.setContentWidget(board);
     w.setCSTWidget(bar);
@@ -193,6 +178,9 @@ void TestZMainWidget::screenScalesToTheWindow()
     QCOMPARE(placeIn(titleLabel, &w), title);
     QCOMPARE(placeIn(board, &w), content);
     QCOMPARE(placeIn(bar, &w), cst);
+    // Published for the parts, and for the popups that belong to the window.
+    for (const QWidget* part : QList<const QWidget*> { titleLabel, board, bar, menu })
+        QCOMPARE(screenScaleOf(part), scale);
 
     // The margin, where there is one, in the frame's colour; the screen's
     // corners are the title bar's and the soft-key bar's.
@@ -217,6 +205,8 @@ void TestZMainWidget::screenScalesToTheWindow()
     w.resize(240, 320);
     QTRY_COMPARE(w.size(), QSize(240, 320));
     QCOMPARE(w.scale(), 1.0);
+    QCOMPARE(screenScaleOf(board), 1.0);
+    QCOMPARE(screenScaleOf(menu), 1.0);
     QCOMPARE(placeIn(titleLabel, &w), titleArea);
     QCOMPARE(placeIn(board, &w), contentArea);
     QCOMPARE(placeIn(bar, &w), cstArea);
@@ -282,55 +272,6 @@ void TestZMainWidget::replacingAPart()
     QVERIFY(second->isVisible());
     QVERIFY(!first->isVisible());
     QVERIFY(w.isAncestorOf(first)); // still owned by the window
-}
-
-void TestZMainWidget::menuKeysOpenTheLeftSoftKeysMenu_data()
-{
-    QTest::addColumn<int>("key");
-    QTest::newRow("F10") << int(Qt::Key_F10);
-    QTest::newRow("Menu") << int(Qt::Key_Menu);
-}
-
-void TestZMainWidget::menuKeysOpenTheLeftSoftKeysMenu()
-{
-    QFETCH(int, key);
-    MenuScreen s;
-    s.window.show();
-    s.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&s.window));
-    s.content->setFocus();
-
-    // Where the soft key itself opens it.
-    QTest::mouseClick(s.bar->getLeftBtn(), Qt::LeftButton);
-    QTRY_VERIFY(s.menu->isVisible());
-    const QRect byTouch = s.menu->geometry();
-    QVERIFY(!s.menu->activeAction());
-    s.menu->close();
-    QTRY_VERIFY(!s.menu->isVisible());
-
-    QTest::keyClick(s.window.windowHandle(), Qt::Key(key));
-    QTRY_VERIFY(s.menu->isVisible());
-    QCOMPARE(s.menu->geometry(), byTouch);
-    // On its first entry, ready for Return.
-    QCOMPARE(s.menu->activeAction(), s.menu->findItem(0));
-    // The key is the menu's, not the content's.
-    QCOMPARE(s.content->keys, QList<int>());
-    s.menu->close();
-}
-
-void TestZMainWidget::otherKeysReachTheContent()
-{
-    MenuScreen s;
-    s.window.show();
-    s.window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&s.window));
-    s.content->setFocus();
-    const QList<int> keys { Qt::Key_Left, Qt::Key_F9, Qt::Key_F11, Qt::Key_Escape, Qt::Key_Return,
-        Qt::Key_PageUp };
-    for (int key : keys)
-        QTest::keyClick(s.window.windowHandle(), Qt::Key(key));
-    QCOMPARE(s.content->keys, keys);
-    QVERIFY(!s.menu->isVisible());
 }
 
 QTEST_MAIN(TestZMainWidget)

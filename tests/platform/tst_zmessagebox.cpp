@@ -2,7 +2,7 @@
 // The framework's message box: its buttons, text and icon, and the keys and
 // taps that close it while it runs modally, and its size on a screen shown
 // larger.
-#include "zmainwidget.h"
+#include "screenscale.h"
 #include "zmessagebox.h"
 
 #include <QApplication>
@@ -192,10 +192,9 @@ void TestZMessageBox::boxScalesWithItsWindow_data()
     QTest::newRow("3") << 3.0;
 }
 
-// A box that reports to a main window showing the phone's screen at a scale
-// is that much larger, its icon too, and as tall as the text then needs,
-// about that much taller: the same box, larger. It keeps the icon it was
-// given.
+// A box that reports to a window drawn at a scale is that much larger, its
+// icon too, and as tall as the text then needs, about that much taller: the
+// same box, larger. It keeps the icon it was given.
 void TestZMessageBox::boxScalesWithItsWindow()
 {
     QFETCH(qreal, scale);
@@ -203,7 +202,7 @@ void TestZMessageBox::boxScalesWithItsWindow()
     QPixmap icon(48, 48);
     icon.fill(Qt::darkGreen);
     // The box's size and the width its icon is shown at; its icon as given.
-    const auto shownBox = [&](ZMainWidget* window, int* iconWidth, QImage* kept) {
+    const auto shownBox = [&](QWidget* window, int* iconWidth, QImage* kept) {
         auto* box = new ZMessageBox(window, QPixmap(), text, "OK", QString(), QString(), 1);
         box->setIconPixmap(icon);
         box->show();
@@ -219,7 +218,8 @@ void TestZMessageBox::boxScalesWithItsWindow()
         return size;
     };
 
-    ZMainWidget phone(false, nullptr, nullptr, Qt::WindowFlags());
+    QWidget phone;
+    phone.resize(240, 320);
     phone.show();
     QVERIFY(QTest::qWaitForWindowExposed(&phone));
     int phoneIcon = 0;
@@ -228,8 +228,9 @@ void TestZMessageBox::boxScalesWithItsWindow()
     QCOMPARE(atOne.width(), 224);
     QCOMPARE(phoneIcon, 48);
 
-    ZMainWidget larger(false, nullptr, nullptr, Qt::WindowFlags());
+    QWidget larger;
     larger.resize(qRound(240 * scale), qRound(320 * scale));
+    publishScreenScale(&larger, scale);
     larger.show();
     QVERIFY(QTest::qWaitForWindowExposed(&larger));
     int largerIcon = 0;

@@ -69,9 +69,9 @@ struct Window
         , softKeys(qobject_cast<UTIL_CST*>(w.getCSTWidget()))
     {
         for (QPopupMenu* m : w.findChildren<QPopupMenu*>()) {
-            if (m->findItem(4))
+            if (m->findItem(MainWidget::TouchSoundsItem))
                 mainMenu = m;
-            if (m->findItem(5))
+            if (m->findItem(MainWidget::RoundedItem))
                 tilesMenu = m;
         }
         app()->showMainWidget(&w);
@@ -179,9 +179,9 @@ void TestMainWidget::startState()
     Window win;
     QVERIFY(win.complete());
     QCOMPARE(win.title->text(), startTitle);
-    QVERIFY(win.mainMenu->isItemChecked(4));
-    QVERIFY(win.tilesMenu->isItemChecked(5));
-    QVERIFY(!win.tilesMenu->isItemChecked(6));
+    QVERIFY(win.mainMenu->isItemChecked(MainWidget::TouchSoundsItem));
+    QVERIFY(win.tilesMenu->isItemChecked(MainWidget::RoundedItem));
+    QVERIFY(!win.tilesMenu->isItemChecked(MainWidget::RectangleItem));
     QVERIFY(win.board->rounded);
     QCOMPARE(win.w.getContentWidget(), win.board);
     // The content area between the title bar and the soft keys.
@@ -207,12 +207,13 @@ void TestMainWidget::menus()
     QCOMPARE(main,
         QStringList({ "0 Take Screenshot", "-", "1 Save Game", "2 Load Game", "3 Reset Game", "-",
             "4 Touch Sounds", "7 Tiles", "-", "8 About...", "9 Exit" }));
-    QCOMPARE(win.mainMenu->findItem(7)->menu(), static_cast<QMenu*>(win.tilesMenu));
+    QCOMPARE(
+        win.mainMenu->findItem(MainWidget::TilesItem)->menu(), static_cast<QMenu*>(win.tilesMenu));
     QCOMPARE(win.tilesMenu->actions().size(), 2);
-    QCOMPARE(win.tilesMenu->idAt(0), 5);
-    QCOMPARE(win.tilesMenu->text(5), QString("Rounded"));
-    QCOMPARE(win.tilesMenu->idAt(1), 6);
-    QCOMPARE(win.tilesMenu->text(6), QString("Rectangle"));
+    QCOMPARE(win.tilesMenu->idAt(0), int(MainWidget::RoundedItem));
+    QCOMPARE(win.tilesMenu->text(MainWidget::RoundedItem), QString("Rounded"));
+    QCOMPARE(win.tilesMenu->idAt(1), int(MainWidget::RectangleItem));
+    QCOMPARE(win.tilesMenu->text(MainWidget::RectangleItem), QString("Rectangle"));
     QCOMPARE(win.softKeys->getLeftBtn()->popup(), win.mainMenu);
     // Owned by the window.
     QVERIFY(win.w.isAncestorOf(win.title));
@@ -228,7 +229,7 @@ void TestMainWidget::constructorLeavesTouchSoundAlone()
     QVERIFY(win.complete());
     QVERIFY(QTest::qWaitForWindowExposed(&win.w));
     QVERIFY(!win.pressClicks());
-    QVERIFY(win.mainMenu->isItemChecked(4));
+    QVERIFY(win.mainMenu->isItemChecked(MainWidget::TouchSoundsItem));
 }
 
 void TestMainWidget::titleFollowsTheScore()
@@ -324,7 +325,7 @@ void TestMainWidget::resetFromMenuAndSoftKey()
     if (softKey)
         QTest::mouseClick(win.softKeys->getMidBtn(), Qt::LeftButton);
     else
-        win.item(3)->trigger();
+        win.item(MainWidget::ResetItem)->trigger();
     // At once: a new game with its two tiles; the title at the next paint.
     QCOMPARE(score, 0);
     QCOMPARE(tiles(), 2);
@@ -348,7 +349,7 @@ void TestMainWidget::exitFromMenuAndSoftKey()
         if (softKey)
             QTest::mouseClick(win.softKeys->getRightBtn(), Qt::LeftButton);
         else
-            win.item(9)->trigger();
+            win.item(MainWidget::ExitItem)->trigger();
     });
     QTimer::singleShot(5000, &guard, [] { QCoreApplication::exit(99); });
     QCOMPARE(app()->exec(), 0);
@@ -373,7 +374,7 @@ void TestMainWidget::saveAndLoadEntries()
     QVERIFY(win.complete());
     BoxCloser catcher;
     GameState { busyBoard, 260, 0, 0 }.restore();
-    win.item(1)->trigger();
+    win.item(MainWidget::SaveItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QVERIFY2(
         catcher.seen[0].text.startsWith("<h3>Game Saved!</h3>"), qPrintable(catcher.seen[0].text));
@@ -382,7 +383,7 @@ void TestMainWidget::saveAndLoadEntries()
     GameState { "4 . . . / . . . . / . . . . / . . . 2", 8, 0, 0 }.restore();
     win.board->repaint();
     QCOMPARE(win.title->text(), QString(" Morvane | Score: 8 "));
-    win.item(2)->trigger();
+    win.item(MainWidget::LoadItem)->trigger();
     QCOMPARE(catcher.seen.size(), 2);
     QVERIFY2(
         catcher.seen[1].text.startsWith("<h3>Game Loaded!</h3>"), qPrintable(catcher.seen[1].text));
@@ -399,7 +400,7 @@ void TestMainWidget::screenshotEntry()
     QVERIFY(win.complete());
     QVERIFY(QTest::qWaitForWindowExposed(&win.w));
     BoxCloser catcher;
-    win.item(0)->trigger();
+    win.item(MainWidget::ScreenshotItem)->trigger();
     // The picture is taken later, not from within the menu command.
     QCOMPARE(catcher.seen.size(), 0);
     QTRY_COMPARE(catcher.seen.size(), 1);
@@ -421,20 +422,20 @@ void TestMainWidget::rectangleTwiceThenRounded()
     QVERIFY(win.complete());
     QVERIFY(QTest::qWaitForWindowExposed(&win.w));
     for (int i = 0; i < 2; ++i) {
-        win.item(6)->trigger();
+        win.item(MainWidget::RectangleItem)->trigger();
         QVERIFY(!win.board->rounded);
-        QVERIFY(!win.tilesMenu->isItemChecked(5));
-        QVERIFY(win.tilesMenu->isItemChecked(6));
+        QVERIFY(!win.tilesMenu->isItemChecked(MainWidget::RoundedItem));
+        QVERIFY(win.tilesMenu->isItemChecked(MainWidget::RectangleItem));
     }
     const QImage square = win.board->grab().toImage();
-    win.item(5)->trigger();
+    win.item(MainWidget::RoundedItem)->trigger();
     QVERIFY(win.board->rounded);
-    QVERIFY(win.tilesMenu->isItemChecked(5));
-    QVERIFY(!win.tilesMenu->isItemChecked(6));
+    QVERIFY(win.tilesMenu->isItemChecked(MainWidget::RoundedItem));
+    QVERIFY(!win.tilesMenu->isItemChecked(MainWidget::RectangleItem));
     // The next paint shows the other shape.
     QVERIFY(win.board->grab().toImage() != square);
     // Neither touches the touch-sound mark.
-    QVERIFY(win.mainMenu->isItemChecked(4));
+    QVERIFY(win.mainMenu->isItemChecked(MainWidget::TouchSoundsItem));
 }
 
 void TestMainWidget::touchSounds()
@@ -446,8 +447,8 @@ void TestMainWidget::touchSounds()
     // Each use flips both the check mark and the click; the first turns both
     // off.
     for (bool on : { false, true, false }) {
-        win.item(4)->trigger();
-        QCOMPARE(win.mainMenu->isItemChecked(4), on);
+        win.item(MainWidget::TouchSoundsItem)->trigger();
+        QCOMPARE(win.mainMenu->isItemChecked(MainWidget::TouchSoundsItem), on);
         QCOMPARE(win.pressClicks(), on);
     }
 }
@@ -457,7 +458,7 @@ void TestMainWidget::aboutWithSystemIcon()
     Window win;
     QVERIFY(win.complete());
     BoxCloser catcher;
-    win.item(8)->trigger();
+    win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     const SeenBox& box = catcher.seen[0];
     QCOMPARE(box.parent, &win.w);
@@ -495,7 +496,7 @@ void TestMainWidget::aboutWithIconFile()
     Window win;
     QVERIFY(win.complete());
     BoxCloser catcher;
-    win.item(8)->trigger();
+    win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(argb(catcher.seen[0].icon), picture);
 }
@@ -525,7 +526,7 @@ void TestMainWidget::aboutPictureSize()
     Window win;
     QVERIFY(win.complete());
     BoxCloser catcher;
-    win.item(8)->trigger();
+    win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(catcher.seen[0].icon.size(), icon);
     QCOMPARE(catcher.seen[0].icon.pixelColor(icon.width() / 2, icon.height() / 2),
@@ -580,7 +581,7 @@ void TestMainWidget::aboutPictureNotARegularFile()
     BoxCloser catcher;
     {
         FifoGuard guard(fifo.toStdString());
-        win.item(8)->trigger();
+        win.item(MainWidget::AboutItem)->trigger();
         QVERIFY2(!guard.fired(), "the About box waited on a FIFO");
     }
     QCOMPARE(catcher.seen.size(), 1);
@@ -629,7 +630,7 @@ void TestMainWidget::aboutPictureThatDoesNotLoad()
     Window win;
     QVERIFY(win.complete());
     BoxCloser catcher;
-    win.item(8)->trigger();
+    win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QVERIFY(catcher.seen[0].text.startsWith("<h3>About Morvane</h3>"));
     QCOMPARE(argb(catcher.seen[0].icon), argb(resourceIcon("Dialog_Exclamatory_Mark").toImage()));

@@ -26,6 +26,10 @@ namespace {
 
 const QByteArray previousBytes("the previous contents, which a failed save keeps");
 const QByteArray newBytes("new contents");
+const QByteArray shortBytes("short");
+
+// What fails on the disk during an in-place save.
+enum class DiskFault { None, Sync, SyncAndCut };
 
 // How the writer behaves: writes everything, or fails after some bytes.
 enum class Writer { Whole, FailsMidway, FailsAtOnce };
@@ -57,6 +61,7 @@ SaveRules rulesOf(bool followLink, bool inPlaceFallback)
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
+Q_DECLARE_METATYPE(DiskFault)
 Q_DECLARE_METATYPE(testing::FileKind)
 
 class TestAtomicSave : public QObject
@@ -228,24 +233,42 @@ void TestAtomicSave::unwritableDirectory_data()
 {
     QTest::addColumn<bool>("inPlaceFallback");
     QTest::addColumn<Writer>("writerKind");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<DiskFault>("fault");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("no fallback") << false << Writer::Whole << false << previousBytes;
-    QTest::newRow("written in place") << true << Writer::Whole << true << newBytes;
+    QTest::newRow("no fallback") << false << Writer::Whole << previousBytes << DiskFault::None
+                                 << false << previousBytes;
+    QTest::newRow("written in place")
+        << true << Writer::Whole << previousBytes << DiskFault::None << true << newBytes;
+    QTest::newRow("written in place over a shorter file")
+        << true << Writer::Whole << shortBytes << DiskFault::None << true << newBytes;
     // A writer that fails leaves the file as it was.
-    QTest::newRow("in place, writer fails midway")
-        << true << Writer::FailsMidway << false << previousBytes;
+    QTest::newRow("in place, writer fails midway") << true << Writer::FailsMidway << previousBytes
+                                                   << DiskFault::None << false << previousBytes;
+    // A failed sync puts back the bytes the new ones overwrote, and cuts a
+    // shorter file back to its length.
+    QTest::newRow("in place, sync fails")
+        << true << Writer::Whole << previousBytes << DiskFault::Sync << false << previousBytes;
+    QTest::newRow("in place over a shorter file, sync fails")
+        << true << Writer::Whole << shortBytes << DiskFault::Sync << false << shortBytes;
+    // Where the cut fails too, the file is the new contents, not the old
+    // ones in front of the new ones' end.
+    QTest::newRow("in place over a shorter file, sync and cut fail")
+        << true << Writer::Whole << shortBytes << DiskFault::SyncAndCut << false << newBytes;
 }
 
 void TestAtomicSave::unwritableDirectory()
 {
     QFETCH(bool, inPlaceFallback);
     QFETCH(Writer, writerKind);
+    QFETCH(QByteArray, before);
+    QFETCH(DiskFault, fault);
     QFETCH(bool, saved);
     QFETCH(QByteArray, after);
 
-    QVERIFY(writeFile(path(), previousBytes));
+    QVERIFY(writeFile(path(), before));
     // The child may run as another user, who must reach the directory and
     // write the file but not the directory.
     const auto rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
@@ -260,6 +283,10 @@ void TestAtomicSave::unwritableDirectory()
     if (pid == 0) {
         if (!dropPrivileges())
             _exit(2);
+        if (fault != DiskFault::None)
+            syncFileData = failingSync;
+        if (fault == DiskFault::SyncAndCut && !failFileCuts())
+            _exit(3);
         const bool ok = saveAtomically(path(), writer(writerKind), rulesOf(true, inPlaceFallback));
         _exit(ok ? 0 : 1);
     }
@@ -267,6 +294,8 @@ void TestAtomicSave::unwritableDirectory()
     QCOMPARE(waitpid(pid, &status, 0), pid);
     QVERIFY(WIFEXITED(status));
     QVERIFY(WEXITSTATUS(status) != 2);
+    if (WEXITSTATUS(status) == 3)
+        QSKIP("No seccomp filter can be set here (under qemu-user?): a cut cannot be made to fail");
     QCOMPARE(WEXITSTATUS(status) == 0, saved);
     QCOMPARE(readFile(path()), after);
     QCOMPARE(entries(dir), QStringList { QStringLiteral("file") });

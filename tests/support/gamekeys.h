@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The game core's key codes as the program binds them: the phone's arrow and
-// page-up keys (platform/phonekeys.h), and a key bound to nothing.
+// page-up keys (platform/phonekeys.h), a key bound to nothing, and no key at
+// all (what a tap outside the four regions acts as).
 #ifndef MORVANE_TESTS_SUPPORT_GAMEKEYS_H
 #define MORVANE_TESTS_SUPPORT_GAMEKEYS_H
 
@@ -15,6 +16,7 @@ enum GameKey : int {
     Up = PhoneKey::Up,
     Down = PhoneKey::Down,
     Unbound = 'A',
+    NoKey = 0,
 };
 
 } // namespace testing

@@ -4,6 +4,7 @@
 // game core.
 #include "boardtext.h"
 #include "game.h"
+#include "gamekeys.h"
 #include "gamestate.h"
 #include "phonekeys.h"
 #include "phonescreen.h"
@@ -27,6 +28,7 @@
 #include <memory>
 
 using testing::boardText;
+using testing::GameKey;
 using testing::GameState;
 using testing::inkBox;
 using testing::pixelAt;
@@ -540,10 +542,10 @@ void TestWidget::arrowKeys_data()
     QTest::addColumn<int>("qtKey");
     QTest::addColumn<int>("code");
 
-    QTest::newRow("left") << int(Qt::Key_Left) << 4114;
-    QTest::newRow("right") << int(Qt::Key_Right) << 4116;
-    QTest::newRow("up") << int(Qt::Key_Up) << 4115;
-    QTest::newRow("down") << int(Qt::Key_Down) << 4117;
+    QTest::newRow("left") << int(Qt::Key_Left) << int(GameKey::Left);
+    QTest::newRow("right") << int(Qt::Key_Right) << int(GameKey::Right);
+    QTest::newRow("up") << int(Qt::Key_Up) << int(GameKey::Up);
+    QTest::newRow("down") << int(Qt::Key_Down) << int(GameKey::Down);
 }
 
 // An arrow key makes the game core's move for the phone's code, and the view
@@ -666,37 +668,37 @@ void TestWidget::taps_data()
 {
     QTest::addColumn<QPoint>("tap");
     QTest::addColumn<Qt::MouseButton>("button");
-    QTest::addColumn<int>("code"); // 0: no region
+    QTest::addColumn<int>("code"); // NoKey: no region
 
     const Qt::MouseButton left = Qt::LeftButton;
     // 240 x 240: blocks of W = H = 60.
-    QTest::newRow("top middle") << QPoint(120, 10) << left << 4115;
-    QTest::newRow("bottom middle") << QPoint(120, 230) << left << 4117;
-    QTest::newRow("left middle") << QPoint(10, 120) << left << 4114;
-    QTest::newRow("right middle") << QPoint(230, 120) << left << 4116;
-    QTest::newRow("centre") << QPoint(120, 120) << left << 0;
-    QTest::newRow("top left corner") << QPoint(10, 10) << left << 0;
-    QTest::newRow("top right corner") << QPoint(230, 10) << left << 0;
-    QTest::newRow("bottom left corner") << QPoint(10, 230) << left << 0;
-    QTest::newRow("bottom right corner") << QPoint(230, 230) << left << 0;
-    QTest::newRow("up, x = 3W - 1") << QPoint(179, 10) << left << 4115;
-    QTest::newRow("up, x = 3W: corner") << QPoint(180, 10) << left << 0;
-    QTest::newRow("up, x = W") << QPoint(60, 10) << left << 4115;
-    QTest::newRow("up, x = W - 1: corner") << QPoint(59, 10) << left << 0;
-    QTest::newRow("up, y = 0") << QPoint(120, 0) << left << 4115;
-    QTest::newRow("up, y = H - 1") << QPoint(120, 59) << left << 4115;
-    QTest::newRow("y = H: centre") << QPoint(120, 60) << left << 0;
-    QTest::newRow("down, y = 3H") << QPoint(120, 180) << left << 4117;
-    QTest::newRow("down, y = 4H - 1") << QPoint(120, 239) << left << 4117;
-    QTest::newRow("left, x = W - 1") << QPoint(59, 120) << left << 4114;
-    QTest::newRow("x = W: centre") << QPoint(60, 120) << left << 0;
-    QTest::newRow("left, x = 0, y = H") << QPoint(0, 60) << left << 4114;
-    QTest::newRow("left, y = 3H - 1") << QPoint(10, 179) << left << 4114;
-    QTest::newRow("left, y = 3H: corner") << QPoint(10, 180) << left << 0;
-    QTest::newRow("right, x = 3W") << QPoint(180, 120) << left << 4116;
-    QTest::newRow("x = 3W - 1: centre") << QPoint(179, 120) << left << 0;
-    QTest::newRow("right, x = 4W - 1") << QPoint(239, 120) << left << 4116;
-    QTest::newRow("right button") << QPoint(120, 10) << Qt::RightButton << 4115;
+    QTest::newRow("top middle") << QPoint(120, 10) << left << int(GameKey::Up);
+    QTest::newRow("bottom middle") << QPoint(120, 230) << left << int(GameKey::Down);
+    QTest::newRow("left middle") << QPoint(10, 120) << left << int(GameKey::Left);
+    QTest::newRow("right middle") << QPoint(230, 120) << left << int(GameKey::Right);
+    QTest::newRow("centre") << QPoint(120, 120) << left << int(GameKey::NoKey);
+    QTest::newRow("top left corner") << QPoint(10, 10) << left << int(GameKey::NoKey);
+    QTest::newRow("top right corner") << QPoint(230, 10) << left << int(GameKey::NoKey);
+    QTest::newRow("bottom left corner") << QPoint(10, 230) << left << int(GameKey::NoKey);
+    QTest::newRow("bottom right corner") << QPoint(230, 230) << left << int(GameKey::NoKey);
+    QTest::newRow("up, x = 3W - 1") << QPoint(179, 10) << left << int(GameKey::Up);
+    QTest::newRow("up, x = 3W: corner") << QPoint(180, 10) << left << int(GameKey::NoKey);
+    QTest::newRow("up, x = W") << QPoint(60, 10) << left << int(GameKey::Up);
+    QTest::newRow("up, x = W - 1: corner") << QPoint(59, 10) << left << int(GameKey::NoKey);
+    QTest::newRow("up, y = 0") << QPoint(120, 0) << left << int(GameKey::Up);
+    QTest::newRow("up, y = H - 1") << QPoint(120, 59) << left << int(GameKey::Up);
+    QTest::newRow("y = H: centre") << QPoint(120, 60) << left << int(GameKey::NoKey);
+    QTest::newRow("down, y = 3H") << QPoint(120, 180) << left << int(GameKey::Down);
+    QTest::newRow("down, y = 4H - 1") << QPoint(120, 239) << left << int(GameKey::Down);
+    QTest::newRow("left, x = W - 1") << QPoint(59, 120) << left << int(GameKey::Left);
+    QTest::newRow("x = W: centre") << QPoint(60, 120) << left << int(GameKey::NoKey);
+    QTest::newRow("left, x = 0, y = H") << QPoint(0, 60) << left << int(GameKey::Left);
+    QTest::newRow("left, y = 3H - 1") << QPoint(10, 179) << left << int(GameKey::Left);
+    QTest::newRow("left, y = 3H: corner") << QPoint(10, 180) << left << int(GameKey::NoKey);
+    QTest::newRow("right, x = 3W") << QPoint(180, 120) << left << int(GameKey::Right);
+    QTest::newRow("x = 3W - 1: centre") << QPoint(179, 120) << left << int(GameKey::NoKey);
+    QTest::newRow("right, x = 4W - 1") << QPoint(239, 120) << left << int(GameKey::Right);
+    QTest::newRow("right button") << QPoint(120, 10) << Qt::RightButton << int(GameKey::Up);
 }
 
 // A tap acts as the region's key, or as nothing; the view is repainted
@@ -713,8 +715,8 @@ void TestWidget::taps()
     setBoard(mergingBoard);
     score = 50;
     const GameState before = GameState::now();
-    const GameState expected = code == 0 ? before : afterKey(code);
-    QCOMPARE(expected.score, code == 0 ? 50 : 54);
+    const GameState expected = code == GameKey::NoKey ? before : afterKey(code);
+    QCOMPARE(expected.score, code == GameKey::NoKey ? 50 : 54);
 
     QTest::mouseClick(view.get(), button, Qt::NoModifier, tap);
     QCOMPARE(GameState::now().text(), expected.text());
@@ -738,31 +740,35 @@ void TestWidget::tapsOnAScaledScreen_data()
 {
     QTest::addColumn<qreal>("scale");
     QTest::addColumn<QPoint>("tap"); // in the window's pixels, within the view
-    QTest::addColumn<int>("code"); // 0: no region
+    QTest::addColumn<int>("code"); // NoKey: no region
 
     // The view is the phone's 240 x 258, in blocks of W = 60 by H = 64 phone
     // pixels; a tap acts on the phone pixel drawn under it.
-    QTest::newRow("1.5: top middle") << 1.5 << QPoint(180, 15) << 4115;
-    QTest::newRow("1.5: x = 268, phone 178.7: up") << 1.5 << QPoint(268, 15) << 4115;
-    QTest::newRow("1.5: x = 269, phone 179.3: up") << 1.5 << QPoint(269, 15) << 4115;
-    QTest::newRow("1.5: x = 270, phone 180: corner") << 1.5 << QPoint(270, 15) << 0;
-    QTest::newRow("1.5: x = 89, phone 59.3: left") << 1.5 << QPoint(89, 193) << 4114;
-    QTest::newRow("1.5: x = 90, phone 60: centre") << 1.5 << QPoint(90, 193) << 0;
-    QTest::newRow("1.5: y = 95, phone 63.3: up") << 1.5 << QPoint(180, 95) << 4115;
-    QTest::newRow("1.5: y = 96, phone 64: centre") << 1.5 << QPoint(180, 96) << 0;
-    QTest::newRow("1.5: y = 287, phone 191.3: centre") << 1.5 << QPoint(180, 287) << 0;
-    QTest::newRow("1.5: y = 288, phone 192: down") << 1.5 << QPoint(180, 288) << 4117;
-    QTest::newRow("1.5: right middle") << 1.5 << QPoint(350, 193) << 4116;
-    QTest::newRow("1.25: x = 224, phone 179.2: up") << 1.25 << QPoint(224, 10) << 4115;
-    QTest::newRow("1.25: x = 225, phone 180: corner") << 1.25 << QPoint(225, 10) << 0;
-    QTest::newRow("2: x = 359, phone 179.5: up") << 2.0 << QPoint(359, 10) << 4115;
-    QTest::newRow("2: x = 360, phone 180: corner") << 2.0 << QPoint(360, 10) << 0;
-    QTest::newRow("2: last pixel, right band") << 2.0 << QPoint(479, 258) << 4116;
-    QTest::newRow("2: bottom middle") << 2.0 << QPoint(240, 500) << 4117;
-    QTest::newRow("3: x = 539, phone 179.7: up") << 3.0 << QPoint(539, 30) << 4115;
-    QTest::newRow("3: x = 540, phone 180: corner") << 3.0 << QPoint(540, 30) << 0;
-    QTest::newRow("3: x = 0, y = 192, phone 0, 64: left") << 3.0 << QPoint(0, 192) << 4114;
-    QTest::newRow("3: y = 191, phone 63.7: corner") << 3.0 << QPoint(0, 191) << 0;
+    QTest::newRow("1.5: top middle") << 1.5 << QPoint(180, 15) << int(GameKey::Up);
+    QTest::newRow("1.5: x = 268, phone 178.7: up") << 1.5 << QPoint(268, 15) << int(GameKey::Up);
+    QTest::newRow("1.5: x = 269, phone 179.3: up") << 1.5 << QPoint(269, 15) << int(GameKey::Up);
+    QTest::newRow("1.5: x = 270, phone 180: corner")
+        << 1.5 << QPoint(270, 15) << int(GameKey::NoKey);
+    QTest::newRow("1.5: x = 89, phone 59.3: left") << 1.5 << QPoint(89, 193) << int(GameKey::Left);
+    QTest::newRow("1.5: x = 90, phone 60: centre") << 1.5 << QPoint(90, 193) << int(GameKey::NoKey);
+    QTest::newRow("1.5: y = 95, phone 63.3: up") << 1.5 << QPoint(180, 95) << int(GameKey::Up);
+    QTest::newRow("1.5: y = 96, phone 64: centre") << 1.5 << QPoint(180, 96) << int(GameKey::NoKey);
+    QTest::newRow("1.5: y = 287, phone 191.3: centre")
+        << 1.5 << QPoint(180, 287) << int(GameKey::NoKey);
+    QTest::newRow("1.5: y = 288, phone 192: down") << 1.5 << QPoint(180, 288) << int(GameKey::Down);
+    QTest::newRow("1.5: right middle") << 1.5 << QPoint(350, 193) << int(GameKey::Right);
+    QTest::newRow("1.25: x = 224, phone 179.2: up") << 1.25 << QPoint(224, 10) << int(GameKey::Up);
+    QTest::newRow("1.25: x = 225, phone 180: corner")
+        << 1.25 << QPoint(225, 10) << int(GameKey::NoKey);
+    QTest::newRow("2: x = 359, phone 179.5: up") << 2.0 << QPoint(359, 10) << int(GameKey::Up);
+    QTest::newRow("2: x = 360, phone 180: corner") << 2.0 << QPoint(360, 10) << int(GameKey::NoKey);
+    QTest::newRow("2: last pixel, right band") << 2.0 << QPoint(479, 258) << int(GameKey::Right);
+    QTest::newRow("2: bottom middle") << 2.0 << QPoint(240, 500) << int(GameKey::Down);
+    QTest::newRow("3: x = 539, phone 179.7: up") << 3.0 << QPoint(539, 30) << int(GameKey::Up);
+    QTest::newRow("3: x = 540, phone 180: corner") << 3.0 << QPoint(540, 30) << int(GameKey::NoKey);
+    QTest::newRow("3: x = 0, y = 192, phone 0, 64: left")
+        << 3.0 << QPoint(0, 192) << int(GameKey::Left);
+    QTest::newRow("3: y = 191, phone 63.7: corner") << 3.0 << QPoint(0, 191) << int(GameKey::NoKey);
 }
 
 // In a main window that shows the phone's screen larger, a tap acts on the
@@ -782,7 +788,7 @@ void TestWidget::tapsOnAScaledScreen()
 
     setBoard(mergingBoard);
     const GameState before = GameState::now();
-    const GameState expected = code == 0 ? before : afterKey(code);
+    const GameState expected = code == GameKey::NoKey ? before : afterKey(code);
     QTest::mouseClick(board, Qt::LeftButton, Qt::NoModifier, tap);
     QCOMPARE(GameState::now().text(), expected.text());
 }
@@ -798,12 +804,12 @@ void TestWidget::tapBeforeTheFirstPaintDoesNothing()
 void TestWidget::touchTaps_data()
 {
     QTest::addColumn<QPoint>("tap");
-    QTest::addColumn<int>("code"); // 0: no region
-    QTest::newRow("top middle") << QPoint(120, 10) << 4115;
-    QTest::newRow("bottom middle") << QPoint(120, 230) << 4117;
-    QTest::newRow("left middle") << QPoint(10, 120) << 4114;
-    QTest::newRow("right middle") << QPoint(230, 120) << 4116;
-    QTest::newRow("centre") << QPoint(120, 120) << 0;
+    QTest::addColumn<int>("code"); // NoKey: no region
+    QTest::newRow("top middle") << QPoint(120, 10) << int(GameKey::Up);
+    QTest::newRow("bottom middle") << QPoint(120, 230) << int(GameKey::Down);
+    QTest::newRow("left middle") << QPoint(10, 120) << int(GameKey::Left);
+    QTest::newRow("right middle") << QPoint(230, 120) << int(GameKey::Right);
+    QTest::newRow("centre") << QPoint(120, 120) << int(GameKey::NoKey);
 }
 
 // A finger on a phone's touch screen: the touch comes as a touch event, and
@@ -820,8 +826,8 @@ void TestWidget::touchTaps()
     shot();
     setBoard(mergingBoard);
     const GameState before = GameState::now();
-    const GameState once = code == 0 ? before : afterKey(code);
-    if (code != 0) {
+    const GameState once = code == GameKey::NoKey ? before : afterKey(code);
+    if (code != GameKey::NoKey) {
         // This board tells one move from two: a second one changes it again.
         once.restore();
         ScriptedRandom::use({ 11, 3 });
@@ -835,7 +841,7 @@ void TestWidget::touchTaps()
     QTest::touchEvent(view.get(), finger).release(0, tap, view.get());
     QCOMPARE(GameState::now().text(), once.text());
     // A second tap makes the second move: each tap counts.
-    if (code != 0) {
+    if (code != GameKey::NoKey) {
         QTest::touchEvent(view.get(), finger).press(0, tap, view.get());
         QTest::touchEvent(view.get(), finger).release(0, tap, view.get());
         QVERIFY(GameState::now().text() != once.text());

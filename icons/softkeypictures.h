@@ -5,8 +5,8 @@
 // stand, so that drawing them, with the stroker and the maths library's
 // tables it brings in, stays out of a plain screen's start; at any other
 // density they are drawn when the bar is shown.
-#ifndef MORVANE_PLATFORM_SOFTKEYPICTURES_H
-#define MORVANE_PLATFORM_SOFTKEYPICTURES_H
+#ifndef MORVANE_ICONS_SOFTKEYPICTURES_H
+#define MORVANE_ICONS_SOFTKEYPICTURES_H
 
 #include <QImage>
 
