@@ -90,7 +90,7 @@ done
 [ -s "$runtime/display3" ] || { echo "bench/run.sh: the second Xvfb did not start" >&2; exit 1; }
 DISPLAY=":$(cat "$runtime/display3")" key x11 "$server3" .scale3 3 "$build/morvane" "$build/bench/bench_bare" \
     cpu menus
-kill "$server3"
+kill "$server3" 2>/dev/null || true
 
 # sway does not run as root: a root's run starts it as the user nobody, in a
 # directory of its own, and the programs reach its socket by its full path.
@@ -126,7 +126,7 @@ wayland() { # OUTPUT-PIXELS SCALE SUFFIX WHAT...
         SWAYSOCK="$(ls "$dir"/sway-ipc.*.sock | head -n 1)" XDG_RUNTIME_DIR="$runtime" \
         "$build/bench/bench_key" wayland "$compositor" "$suffix" 1 \
         "$build/morvane" "$build/bench/bench_bare" "$@"
-    kill "$compositor"
+    kill "$compositor" 2>/dev/null || true
     wait "$compositor" 2>/dev/null || true
     rm -rf "$dir"
 }
