@@ -8,14 +8,15 @@
 //            display server, over 500 keys typed in one go (xdotool on X11,
 //            wtype on Wayland): every thread's time on a processor, summed
 //            from /proc/PID/task/*/schedstat before the keys and once the
-//            program is idle again after them; 9 turns each, a ratio the
+//            program is idle again after them; 11 turns each, a ratio the
 //            median of the turns' ratios
 //   latency  key.latency (X11): from a key sent through the XTEST extension
 //            to the board's pixels changing on the X server, read back with
-//            XGetImage as fast as the server answers; 9 turns of 60 keys each
+//            XGetImage as fast as the server answers; 15 turns of 60 keys
+//            each, a ratio that of the medians of all their keys
 //   menus    rss.menus (X11): the peak resident memory (VmHWM) after the
 //            pointer comes over the window, F10 opens the main menu and its
-//            "About..." its message box, closed again; 9 turns each
+//            "About..." its message box, closed again; 11 turns each
 //   idle     idle.wakeups: the game alone; the wakeups a second of all its
 //            threads (voluntary and involuntary context switches, from
 //            /proc/PID/task/*/status) over 30 s from its window's mapping,
@@ -62,7 +63,8 @@ std::string suffix;
 double scale = 1;
 
 const int keysPerTurn = 500;
-const int turns = 9;
+const int turns = 11;
+const int latencyTurns = 15;
 
 double now()
 {
@@ -431,17 +433,18 @@ std::vector<double> keyLatencies(const std::vector<std::string>& words, int coun
     return out;
 }
 
+// The keys of all turns together: a single key's latency varies far more
+// than a turn's processor time does, and the turns' medians with it.
 void measureLatency(const std::vector<std::string>& ours, const std::vector<std::string>& floor)
 {
-    std::vector<double> a, b, ratios;
-    for (int i = 0; i < turns; ++i) {
+    std::vector<double> a, b;
+    for (int i = 0; i < latencyTurns; ++i) {
         const std::vector<double> x = keyLatencies(ours, 60);
         const std::vector<double> y = keyLatencies(floor, 60);
         a.insert(a.end(), x.begin(), x.end());
         b.insert(b.end(), y.begin(), y.end());
-        ratios.push_back(median(x) / median(y));
     }
-    const double r = median(ratios);
+    const double r = median(a) / median(b);
     printMicroseconds("key.latency", median(a));
     printMicroseconds("key.latency.floor", median(b));
     printRatio("key.latency", r);

@@ -50,7 +50,7 @@ HOME="$runtime/pulse" XDG_RUNTIME_DIR="$runtime/pulse" DBUS_SESSION_BUS_ADDRESS=
     -L "module-null-sink sink_name=click" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$runtime/pulse/native" >/dev/null 2>&1 &
 sound=$!
-trap 'kill "$server" "$sound" 2>/dev/null; rm -rf "$runtime"' EXIT
+trap 'kill "$server" "$sound" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 i=0
 while { [ ! -s "$runtime/display" ] || [ ! -S "$runtime/pulse/native" ]; } && [ $i -lt 100 ]; do
     sleep 0.1
@@ -81,7 +81,7 @@ DISPLAY=":$(cat "$runtime/display")" key x11 "$server" "" 1 "$build/morvane" "$b
     cpu latency menus idle
 Xvfb -displayfd 3 -screen 0 1000x2000x24 -nolisten tcp 3>"$runtime/display3" >/dev/null 2>&1 &
 server3=$!
-trap 'kill "$server" "$server3" "$sound" 2>/dev/null; rm -rf "$runtime"' EXIT
+trap 'kill "$server" "$server3" "$sound" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 i=0
 while [ ! -s "$runtime/display3" ] && [ $i -lt 100 ]; do
     sleep 0.1
@@ -112,7 +112,7 @@ wayland() { # OUTPUT-PIXELS SCALE SUFFIX WHAT...
         WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         $as sway -c "$dir/config" >"$dir/log" 2>&1 &
     compositor=$!
-    trap 'kill "$server" "$sound" "$compositor" 2>/dev/null; rm -rf "$runtime" "$dir"' EXIT
+    trap 'kill "$server" "$sound" "$compositor" 2>/dev/null || true; rm -rf "$runtime" "$dir"' EXIT
     i=0
     while { ! ls "$dir"/wayland-? >/dev/null 2>&1 || ! ls "$dir"/sway-ipc.*.sock >/dev/null 2>&1; } && [ $i -lt 200 ]; do
         sleep 0.1
