@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The touch click's cost to the user-interface thread. The click runs in the
-// thread's own event loop, so whatever the sound server does, the thread can
-// only be held up inside a call into the click or inside one of the client
-// library's callbacks, which come as events to the click's socket notifiers
-// and timers. Both are timed, for a real server and for servers that fail
-// the click:
+// thread's own event loop (Qt's, on GLib's default context, where the client
+// library's GLib main loop attaches), so whatever the sound server does, the
+// thread can only be held up inside a call into the click or inside a pass
+// of the event loop, which runs the library's callbacks and the click's
+// timers. Both are timed, for a real server and for servers that fail the
+// click:
 //   click.wait.CASE   the longest single call of play() or connectToServer(),
-//                     or event delivered to the click and its objects
+//                     or pass of the event loop between two of its polls;
+//                     click.wait.idle is the loop with no click
 //   click.stall.CASE  the longest the event loop went without running a
 //                     1 ms timer, less the 1 ms, from whatever cause;
 //                     click.stall.idle is the same loop with no click, the
@@ -25,6 +27,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,36 +53,35 @@ struct Costs
     double longestStall = 0; // ms
 };
 
-// Times every event delivered to the click or to an object under it.
-class TimingApplication : public QCoreApplication
+// The passes of the event loop: the time from one poll's return to the next
+// poll is the loop at work, running whatever was ready.
+struct Passes
 {
-public:
-    using QCoreApplication::QCoreApplication;
-    QObject* watched = nullptr;
-    double longest = 0; // ms
+    static inline GPollFunc poll = nullptr;
+    static inline Clock::time_point woke {};
+    static inline double longest = 0; // ms
 
-    bool notify(QObject* receiver, QEvent* event) override
+    static gint timedPoll(GPollFD* fds, guint count, gint timeout)
     {
-        bool inside = false;
-        for (QObject* o = receiver; o && watched && !inside; o = o->parent())
-            inside = o == watched;
-        if (!inside)
-            return QCoreApplication::notify(receiver, event);
-        const Clock::time_point before = Clock::now();
-        const bool done = QCoreApplication::notify(receiver, event);
-        longest = std::max(longest, msSince(before));
-        return done;
+        longest = std::max(longest, msSince(woke));
+        const gint ready = poll(fds, count, timeout);
+        woke = Clock::now();
+        return ready;
+    }
+    static void watch()
+    {
+        if (!poll) {
+            poll = g_main_context_get_poll_func(g_main_context_default());
+            g_main_context_set_poll_func(g_main_context_default(), &Passes::timedPoll);
+        }
+        woke = Clock::now();
+        longest = 0;
     }
 };
 
-TimingApplication* app()
-{
-    return static_cast<TimingApplication*>(QCoreApplication::instance());
-}
-
 // Runs the event loop for ms milliseconds while a 1 ms timer notes the
-// longest gap between its runs; the click (if any) is played every 100 ms,
-// each call timed.
+// longest gap between its runs and each pass of the loop is timed; the click
+// (if any) is played every 100 ms, each call timed.
 Costs runLoop(int ms, TouchClick* click)
 {
     Costs costs;
@@ -105,16 +108,14 @@ Costs runLoop(int ms, TouchClick* click)
     });
     probe.start();
     presses.start();
-    app()->watched = click;
-    app()->longest = 0;
+    Passes::watch();
     if (click)
         timed([&] { click->connectToServer(); });
     QElapsedTimer running;
     running.start();
     while (running.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    app()->watched = nullptr;
-    costs.longestCall = std::max(costs.longestCall, app()->longest);
+    costs.longestCall = std::max(costs.longestCall, Passes::longest);
     return costs;
 }
 
@@ -128,10 +129,10 @@ void print(const char* name, const Costs& c)
 
 int main(int argc, char** argv)
 {
-    TimingApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     QString error;
 
-    std::printf("click.stall.idle: %.3f ms\n", runLoop(4000, nullptr).longestStall);
+    print("idle", runLoop(4000, nullptr));
 
     {
         PulseServer server;
@@ -152,6 +153,12 @@ int main(int argc, char** argv)
             TouchClick click;
             const Clock::time_point start = Clock::now();
             click.connectToServer();
+            if (click.state() == TouchClick::Unavailable) {
+                std::fprintf(stderr,
+                    "bench_click: no sound client here (libpulse0, "
+                    "libpulse-mainloop-glib0, Qt's GLib event loop)\n");
+                return 1;
+            }
             while (click.state() == TouchClick::Connecting)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
             ready.push_back(msSince(start));

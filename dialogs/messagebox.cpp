@@ -16,7 +16,8 @@ QPixmap resourceIcon(const char* name)
     return reader.getIcon(name, true);
 }
 
-void reportOutcome(QWidget* parent, const QString& buttonText, const std::function<Outcome()>& work)
+void reportOutcome(QWidget* parent, const QString& buttonText, const std::function<Outcome()>& work,
+    const std::function<void(ZMessageBox* box)>& whileShown)
 {
     ZMessageBox* box = createMessageBox(parent, buttonText);
     {
@@ -25,6 +26,8 @@ void reportOutcome(QWidget* parent, const QString& buttonText, const std::functi
         box->setText(outcome.text);
         box->setIconPixmap(outcome.icon);
     }
+    if (whileShown)
+        whileShown(box);
     box->exec();
     delete box;
 }

@@ -29,8 +29,10 @@ struct Outcome
 // The report of one command: a box from createMessageBox(parent,
 // buttonText); then the work, done while the box waits unseen; the text and
 // then the icon of its outcome set on the box; the box run modally until the
-// player closes it, and deleted.
-void reportOutcome(
-    QWidget* parent, const QString& buttonText, const std::function<Outcome()>& work);
+// player closes it, and deleted. whileShown, when given, gets the box just
+// before it runs, for work that goes on while it shows; what it makes as
+// the box's children goes with the box.
+void reportOutcome(QWidget* parent, const QString& buttonText, const std::function<Outcome()>& work,
+    const std::function<void(ZMessageBox* box)>& whileShown = nullptr);
 
 #endif

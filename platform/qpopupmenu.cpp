@@ -2,6 +2,7 @@
 // The phone toolkit's popup menu over QMenu (see qpopupmenu.h).
 #include "qpopupmenu.h"
 
+#include "menustyle.h"
 #include "screenscale.h"
 
 #include <QAction>
@@ -14,7 +15,7 @@ const char* const idProperty = "popupMenuId";
 // A menu for fingers: tall rows and a clear highlight, in the colours of the
 // main window's title bar. Its sizes are those of the phone's screen, times
 // the scale it is shown at.
-QString menuStyle(qreal scale)
+QString menuStyleSheet(qreal scale)
 {
     const auto px = [scale](int size) { return QString::number(qMax(1, qRound(size * scale))); };
     return QStringLiteral(
@@ -23,8 +24,9 @@ QString menuStyle(qreal scale)
         "QMenu::item { padding: %3px %4px %3px %5px; }"
         "QMenu::item:selected { background: #2c3948; color: #ffffff; }"
         "QMenu::separator { height: %1px; background: #b8b0a4; margin: %6px %3px; }"
-        "QMenu::indicator { width: %7px; height: %7px; left: %3px; }")
-        .arg(px(1), px(2), px(6), px(24), px(26), px(3), px(14));
+        "QMenu::indicator { width: %7px; height: %7px; left: %3px; }"
+        "QMenu::right-arrow { width: %8px; height: %8px; }")
+        .arg(px(1), px(2), px(6), px(24), px(26), px(3), px(14), px(13));
 }
 
 } // namespace
@@ -54,6 +56,10 @@ void QPopupMenu::applyLook() const
         return;
     lookScale = scale;
     auto* self = const_cast<QPopupMenu*>(this);
+    // Qt's styles draw the check marks and the submenu arrow at one size;
+    // the menu's own style draws them at its scale, and at 1 is Qt's.
+    if (scale != 1 && !testAttribute(Qt::WA_SetStyle))
+        self->setStyle(menuStyle());
     if (scale == 1) {
         self->setFont(QFont());
     } else {
@@ -61,7 +67,7 @@ void QPopupMenu::applyLook() const
         f.setPointSizeF(f.pointSizeF() * scale);
         self->setFont(f);
     }
-    self->setStyleSheet(menuStyle(scale));
+    self->setStyleSheet(menuStyleSheet(scale));
     for (const QAction* a : actions()) {
         if (const auto* submenu = qobject_cast<const QPopupMenu*>(a->menu()))
             submenu->applyLook();

@@ -22,6 +22,11 @@ public:
     // The same picture drawn for a screen of that density: as many times
     // the pixels, of the same size in logical pixels.
     QPixmap getIcon(const char* name, bool flag, qreal ratio);
+
+    // A dialog icon that getIcon gave (or an unchanged copy of it) drawn
+    // anew at that scale, for a screen of that density: as sharp as at its
+    // own size. A null pixmap for any other picture.
+    static QPixmap redrawn(const QPixmap& icon, qreal scale, qreal ratio);
 };
 
 #endif

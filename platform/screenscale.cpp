@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSize>
 #include <QWidget>
 
 namespace {
@@ -45,4 +46,12 @@ void publishScreenScale(QWidget* widget, qreal scale)
     // Forgotten with the widget, so that another one made at its address
     // starts from nothing.
     QObject::connect(widget, &QObject::destroyed, [widget] { published().remove(widget); });
+}
+
+qreal largestScreenScaleOn(const QSize& screen)
+{
+    // The phone's screen, which everything is laid out for.
+    const qreal phoneWidth = 240;
+    const qreal phoneHeight = 320;
+    return qMax(qreal(1), qMin(screen.width() / phoneWidth, screen.height() / phoneHeight));
 }

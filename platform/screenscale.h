@@ -14,6 +14,7 @@
 
 #include <QtGlobal>
 
+class QSize;
 class QWidget;
 
 // The scale published for the nearest of w and its ancestors that has one; 1
@@ -23,5 +24,12 @@ qreal screenScaleOf(const QWidget* w);
 // The scale that widget and everything in it is drawn at from now on, until
 // it is published again or the widget is destroyed.
 void publishScreenScale(QWidget* widget, qreal scale);
+
+// The largest scale at which a screen of that size shows the phone's whole
+// screen, at least 1. A window may be larger than its screen (X11 lets it be
+// 32767 pixels a side), but no more of it than that is ever seen at once:
+// what is drawn for it beyond its layout (the board's buffers, a
+// screenshot, a message box) needs no larger a scale.
+qreal largestScreenScaleOn(const QSize& screen);
 
 #endif

@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-class TouchClick;
+class TouchSound;
 
 class ZApplication : public QApplication
 {
@@ -21,23 +21,14 @@ public:
     ~ZApplication() override;
 
     // Shows the program's main window, a phone main window at a size that
-    // suits the screen (see ZMainWidget::openingSize). The touch click
-    // connects to the sound server once the window has been painted and a
-    // pointer has come over one of the program's windows (a mouse enters or
-    // moves, a pen comes near), while the sound is on: the first frame never
-    // waits for it, a player on the keyboard alone never loads the sound
-    // library, and a mouse that presses has come over the window first, so
-    // the first press finds the click ready. A finger on a touch screen
-    // brings no such event: its first press connects, and its click follows
-    // as soon as the connection is up.
+    // suits the screen (see ZMainWidget::openingSize). Its first frame is
+    // what the touch click waits for before it connects (TouchSound).
     void showMainWidget(QWidget* mainWidget);
 
     // While on (the initial setting), every press on the touch screen, that
     // is every mouse press anywhere in the application, gives a short click
     // (a sound of its own, never the system bell).
     void enableTouchSound(bool on);
-    // The click itself, for a look at how its connection stands.
-    TouchClick* touchClick() const { return click; }
 
 signals:
     // Given with each touch click, as it is asked to sound.
@@ -47,13 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void connectClickWhenWanted();
-
-    TouchClick* click;
-    bool mainWidgetShown;
-    bool framePainted;
-    bool pointerSeen;
-    bool touchSound;
+    TouchSound* sound;
     bool pressSeen;
     quint64 lastPress;
 };

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWindow>
 #include <QtMath>
 
@@ -115,10 +116,31 @@ QRect ZMainWidget::toWindow(const QRect& phoneRect) const
     return QRect(left, top, right - left, bottom - top).translated(screenArea.topLeft());
 }
 
-QSize ZMainWidget::openingSize(const QSize& available)
+// Whole multiples where the screen has the lines for them, so that every
+// pixel of the phone's screen takes a square of whole pixels; below 1080
+// lines, where a whole one would be a stamp or too tall, the half steps
+// between them (the board is drawn at the window's resolution at any scale,
+// and so is everything else).
+QSize ZMainWidget::openingSize(const QSize& screen, const QSize& available, const QMargins& frame)
 {
-    const int times = qMax(1, available.height() / 2 / screenHeight);
-    return QSize(screenWidth, screenHeight) * times;
+    const int comfortable = screen.height() * 2 / 3;
+    const int step = screen.height() >= 1080 ? 2 : 1; // in halves
+    int halves = comfortable * 2 / screenHeight / step * step;
+    const auto fits = [&](int h) {
+        return screenWidth * h / 2 + frame.left() + frame.right() <= available.width()
+            && screenHeight * h / 2 + frame.top() + frame.bottom() <= available.height();
+    };
+    while (halves > 2 && !fits(halves))
+        halves -= step;
+    halves = qMax(2, halves);
+    return QSize(screenWidth * halves / 2, screenHeight * halves / 2);
+}
+
+QSize ZMainWidget::openingSize(const QScreen* screen)
+{
+    // A title bar and thin borders, as desktops' window managers draw them.
+    const QMargins usualFrame(4, 40, 4, 4);
+    return openingSize(screen->size(), screen->availableGeometry().size(), usualFrame);
 }
 
 void ZMainWidget::resizeEvent(QResizeEvent* e)

@@ -20,6 +20,9 @@
 
 #include <QWidget>
 
+class QMargins;
+class QScreen;
+
 class ZMainWidget : public QWidget
 {
     Q_OBJECT
@@ -56,10 +59,18 @@ public:
     // rounded to whole pixels.
     QRect toWindow(const QRect& phoneRect) const;
 
-    // A size to open the window at on that screen: the largest whole
-    // multiple of the phone's screen that fits in half the screen's height,
-    // at least the phone's screen itself.
-    static QSize openingSize(const QSize& available);
+    // A size to open the window at on a screen of that size (in logical
+    // pixels) whose windows may take the available area, each with a frame
+    // of those margins: the phone's screen at the largest scale whose height
+    // is at most two thirds of the screen's, in whole steps on a screen of
+    // 1080 lines or more and in half steps on a smaller one, and that fits
+    // in the available area with its frame; at least the phone's screen
+    // itself. On 1920 x 1080 that is twice the phone's screen, on 2560 x 1440
+    // three times, on 1366 x 768 one and a half.
+    static QSize openingSize(const QSize& screen, const QSize& available, const QMargins& frame);
+    // The same for that screen, with room for a window manager's frame: Qt
+    // knows a window's frame only once it has been framed, after it is shown.
+    static QSize openingSize(const QScreen* screen);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

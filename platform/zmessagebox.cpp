@@ -2,13 +2,16 @@
 // The message box (see zmessagebox.h).
 #include "zmessagebox.h"
 
+#include "resiconreader.h"
 #include "screenscale.h"
 
 #include <QBoxLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QtMath>
 
@@ -42,6 +45,10 @@ ZMessageBox::ZMessageBox(QWidget* parent, const QPixmap& icon, const QString& te
     , defaultIndex(-1)
     , boxScale(screenScaleOf(parent))
 {
+    // No larger than the phone's box would be on the screen it shows on,
+    // from a window larger than its screen too, so that it fits there.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        boxScale = qMin(boxScale, largestScreenScaleOn(screen->size()));
     setModal(true);
     setFixedWidth(scaled(boxWidth));
     if (boxScale != 1) {
@@ -124,16 +131,27 @@ QString ZMessageBox::text() const
 void ZMessageBox::setIconPixmap(const QPixmap& icon)
 {
     givenIcon = icon;
-    iconLabel->setPixmap(boxScale == 1 || icon.isNull() ? icon : scaledIcon(icon));
+    iconLabel->setPixmap(shownIcon(icon));
     iconLabel->setVisible(!icon.isNull());
     relayout();
 }
 
-// The icon at the box's scale, smoothed, with as many pixels as the screen
-// shows it with.
-QPixmap ZMessageBox::scaledIcon(const QPixmap& icon) const
+// The icon at the box's scale, with as many pixels as the screen shows it
+// with. A system icon is drawn anew at that size, as sharp as at its own; any
+// other picture is scaled, smoothed, when the box is larger than the
+// phone's. On the phone's own screen a picture is shown as it was given.
+QPixmap ZMessageBox::shownIcon(const QPixmap& icon) const
 {
+    if (icon.isNull())
+        return icon;
     const qreal ratio = parentWidget() ? parentWidget()->devicePixelRatio() : devicePixelRatio();
+    if (boxScale == 1 && ratio == icon.devicePixelRatio())
+        return icon;
+    const QPixmap drawn = RES_ICON_Reader::redrawn(icon, boxScale, ratio);
+    if (!drawn.isNull())
+        return drawn;
+    if (boxScale == 1)
+        return icon;
     const QSizeF shown = icon.deviceIndependentSize() * boxScale;
     const QSize pixels(qCeil(shown.width() * ratio), qCeil(shown.height() * ratio));
     QPixmap picture = icon.size() == pixels
@@ -156,21 +174,60 @@ void ZMessageBox::relayout()
     textLabel->setFixedHeight(qMax(0, textLabel->heightForWidth(textWidth)));
     layout()->activate();
     resize(scaled(boxWidth), layout()->totalSizeHint().height());
+    // A box whose icon or text changes while it shows stays in its place.
+    if (isVisible())
+        place();
 }
 
 void ZMessageBox::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    // Centred on the screen of the window it reports to, as on the phone.
-    if (QWidget* p = parentWidget()) {
-        const QRect screen = p->window()->geometry();
-        move(screen.center() - QPoint(width() / 2, height() / 2));
+    place();
+}
+
+// Centred on the window it reports to, as on the phone's screen, on the part
+// of the window that its screen shows, and always inside the screen's
+// available area, where it can be seen and tapped.
+void ZMessageBox::place()
+{
+    QWidget* p = parentWidget();
+    if (!p)
+        return;
+    const QScreen* screen = p->window()->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QRect over = p->window()->geometry();
+    if (available.intersects(over))
+        over &= available;
+    QRect box(over.center() - QPoint(width() / 2, height() / 2), size());
+    if (available.isValid()) {
+        box.moveRight(qMin(box.right(), available.right()));
+        box.moveBottom(qMin(box.bottom(), available.bottom()));
+        box.moveLeft(qMax(box.left(), available.left()));
+        box.moveTop(qMax(box.top(), available.top()));
     }
+    move(box.topLeft());
 }
 
 QPixmap ZMessageBox::iconPixmap() const
 {
     return givenIcon;
+}
+
+// The window the box reports to takes the keyboard back as the box goes:
+// with no window manager (a kiosk, a bare phone session), X would leave it
+// with no window at all, and the arrows would do nothing until something
+// focused the game again. Qt sets the X focus itself where no window manager
+// takes activation requests, and asks the window manager or the Wayland
+// compositor where one does. Asked while the box still has the keyboard, as
+// a Wayland compositor wants the request to come from the surface that has
+// it.
+void ZMessageBox::done(int result)
+{
+    if (QWidget* p = parentWidget()) {
+        if (p->window()->isVisible())
+            p->window()->activateWindow();
+    }
+    QDialog::done(result);
 }
 
 void ZMessageBox::pressDefault()

@@ -31,10 +31,15 @@ public:
     void setText(const QString& text);
     QString text() const;
 
-    // Shown beside the text, at the box's scale; a null pixmap shows no
-    // icon. The getter gives the pixmap as it was handed over.
+    // Shown beside the text, at the box's scale and the screen's density (a
+    // system icon drawn for them); a null pixmap shows no icon. The getter
+    // gives the pixmap as it was handed over.
     void setIconPixmap(const QPixmap& icon);
     QPixmap iconPixmap() const;
+
+public slots:
+    // Closing gives the keyboard back to the window the box reports to.
+    void done(int result) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -44,14 +49,16 @@ protected:
 private:
     void pressDefault();
     void relayout();
+    void place();
     int scaled(int size) const;
-    QPixmap scaledIcon(const QPixmap& icon) const;
+    QPixmap shownIcon(const QPixmap& icon) const;
 
     QLabel* iconLabel;
     QLabel* textLabel;
     QPushButton* buttons[3];
     int defaultIndex;
-    // The scale of the main window the box reports to, fixed when it is made.
+    // The scale of the main window the box reports to, fixed when it is
+    // made, and no larger than its screen shows the phone's screen.
     qreal boxScale;
     QPixmap givenIcon;
 };

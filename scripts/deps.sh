@@ -10,10 +10,11 @@
 # machine.
 set -eu
 
-# libpulse-dev: the sound server client's headers (the library itself is
-# opened at run time). libxkbcommon-dev: Qt's CMake files look for it on
-# every configure.
-build="cmake ninja-build g++ make qt6-base-dev libpulse-dev libxkbcommon-dev fonts-dejavu-core"
+# libpulse-dev and libglib2.0-dev: the headers of the sound server's client
+# and of its GLib main loop, found through pkg-config (pkgconf); the
+# libraries themselves are opened at run time. libxkbcommon-dev: Qt's CMake
+# files look for it on every configure.
+build="cmake ninja-build g++ make pkgconf qt6-base-dev libpulse-dev libglib2.0-dev libxkbcommon-dev fonts-dejavu-core"
 case "${1:-}" in
 run)
     pkgs="$build"
@@ -35,19 +36,21 @@ run)
 # tries make run's private VNC display (Xvnc, vncpasswd, xauth). python3
 # runs the script that makes the touch click, to check the sound in the tree;
 # the click is heard through a private PulseAudio server (pulseaudio), its
-# null sink recorded by parec (pulseaudio-utils), and libpulse0 plays it.
+# null sink recorded by parec and listed by pactl (pulseaudio-utils), and
+# libpulse0 with libpulse-mainloop-glib0 plays it.
 # strace slows down a save's calls on its file, for a kill to fall amid them.
 # The Wayland end-to-end tests run the program through Qt's Wayland plugin
 # (qt6-wayland) on a headless sway, type with wtype and take pictures with
 # grim. The installed game is started from Phosh's app grid (phosh on phoc,
 # nested in Xvfb); phosh aborts without the settings schemas of
 # gnome-settings-daemon-common, which it only recommends.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0 qt6-wayland sway wtype grim phosh phoc gnome-settings-daemon-common" ;;
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0 libpulse-mainloop-glib0 qt6-wayland sway wtype grim phosh phoc gnome-settings-daemon-common" ;;
 # Google Benchmark times the turn and the frame; bench_start watches the X
-# server through Xlib, on a private Xvfb. bench_key types through the XTEST
+# server through Xlib, on a private Xvfb; bench_click plays through
+# libpulse0 and libpulse-mainloop-glib0. bench_key types through the XTEST
 # extension (libxtst-dev) and xdotool on Xvfb, and through wtype on a
 # headless sway with Qt's Wayland plugin.
-bench) pkgs="$build libx11-dev libxtst-dev xvfb xdotool pulseaudio pulseaudio-utils libbenchmark-dev qt6-wayland sway wtype" ;;
+bench) pkgs="$build libx11-dev libxtst-dev xvfb xdotool pulseaudio pulseaudio-utils libpulse0 libpulse-mainloop-glib0 libbenchmark-dev qt6-wayland sway wtype" ;;
 # The package build and its check; the tree is copied for it without git.
 deb) pkgs="$build build-essential dpkg-dev debhelper lintian" ;;
 # The test preset built for ARCH and run under qemu-user. The tests link
@@ -70,11 +73,11 @@ if [ "$1" = cross-test ] && [ -z "$arch" ]; then
 fi
 if [ -n "$arch" ]; then
     # The target's libraries are the -dev packages of the build list, so
-    # that they follow it; the package build checks its result under
-    # qemu-user.
+    # that they follow it, and its pkgconf gives the target's pkg-config;
+    # the package build checks its result under qemu-user.
     target=""
     for p in $build; do
-        case "$p" in *-dev) target="$target $p:$arch" ;; esac
+        case "$p" in *-dev | pkgconf) target="$target $p:$arch" ;; esac
     done
     case "$1" in
     deb) pkgs="$pkgs crossbuild-essential-$arch qemu-user file$target" ;;

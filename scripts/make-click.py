@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 """Writes the touch-screen click: 6 ms of a soft 2.6 kHz tick, mono, 16-bit PCM.
 
-    scripts/make-click.py platform/sounds/click.wav
+    scripts/make-click.py sound/sounds/click.wav
 
 The sound is made from nothing but this arithmetic, so the same script always
-writes the same bytes (tests/platform checks the file in the tree against it).
+writes the same bytes (tests/sound checks the file in the tree against it).
 A fast rise and an exponential fall keep it a tick rather than a beep, and the
 peak stays at a quarter of full scale so that it is soft.
 """

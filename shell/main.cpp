@@ -4,13 +4,17 @@
 #include "appdirectory.h"
 #include "buildinfo.h"
 #include "mainwidget.h"
+#include "quitsignals.h"
 #include "windowiconpixels.h"
 #include "zapplication.h"
+#include "zmainwidget.h"
 
 #include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <csignal>
@@ -59,9 +63,13 @@ void discardMessage(QtMsgType type, const QMessageLogContext&, const QString& me
                 stderr);
             std::_Exit(1);
         }
-        std::fputs("morvane: no display to open the game window on; start it from a desktop "
-                   "session or with DISPLAY set (from its source tree, 'make run' gives it a "
-                   "private display)\n",
+        // Only a game run from its source tree has 'make run' beside it.
+        std::fputs(runsInstalled()
+                ? "morvane: no display to open the game window on; start it from a desktop "
+                  "session, or with DISPLAY or WAYLAND_DISPLAY naming a display\n"
+                : "morvane: no display to open the game window on; start it from a desktop "
+                  "session, or with DISPLAY or WAYLAND_DISPLAY naming a display (from its "
+                  "source tree, 'make run' gives it a private display)\n",
             stderr);
         // Straight out: the half-built application object is not worth
         // tearing down, and nothing else is to be printed.
@@ -94,7 +102,8 @@ void printUsage(int argc, char** argv)
     const QString files = filesDirectory();
     if (files.isEmpty())
         std::printf("The saved game (save.dat) and screenshots cannot be kept: neither HOME nor\n"
-                    "XDG_DATA_HOME is set, and the account has no home directory.\n");
+                    "XDG_DATA_HOME names an absolute directory, and the account has no home\n"
+                    "directory.\n");
     else
         std::printf("The saved game (save.dat) and screenshots go to %s\n%s\n", qPrintable(files),
             runsInstalled() ? "(the per-user data directory of the installed game)."
@@ -113,6 +122,24 @@ QIcon windowIcon()
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
+}
+
+// A screen's scale, device pixels for each of the program's pixels, is its
+// own ratio times QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS, whatever
+// number they give. At zero, below it or at one that is not finite, Qt makes
+// no window at all, and at the far ends its sizes overflow: the program would
+// wait unseen for good. A usable scale shows the phone's screen with at least
+// one device pixel, and in no more than the largest size a widget may take.
+// The first screen at any other scale, or none.
+const QScreen* screenAtUnusableScale()
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        if (!(ratio * ZMainWidget::screenWidth >= 1
+                && ratio * ZMainWidget::screenHeight <= QWIDGETSIZE_MAX))
+            return screen;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -147,6 +174,15 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Morvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
     QGuiApplication::setWindowIcon(windowIcon());
+    if (const QScreen* screen = screenAtUnusableScale()) {
+        std::fprintf(stderr,
+            "morvane: the game cannot be shown at a screen scale of %g; set QT_SCALE_FACTOR "
+            "and QT_SCREEN_SCALE_FACTORS to numbers such as 1 or 2, or leave them unset\n",
+            screen->devicePixelRatio());
+        return 1;
+    }
+
+    quitOnSignals(&app);
 
     MainWidget mainWidget;
     mainWidget.setWindowTitle(QStringLiteral("Morvane"));

@@ -3,6 +3,7 @@
 // touch-sound switch and the About box.
 #include "mainwidget.h"
 
+#include "aboutpicture.h"
 #include "appdirectory.h"
 #include "builddate.h"
 #include "buildinfo.h"
@@ -13,6 +14,7 @@
 #include "utilcst.h"
 #include "widget.h"
 #include "zapplication.h"
+#include "zmessagebox.h"
 #include "zpushbutton.h"
 
 #include <QFile>
@@ -121,31 +123,35 @@ void MainWidget::soundOnOff()
 
 void MainWidget::about()
 {
-    reportOutcome(this, QStringLiteral("Close"), [] {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = QString(utf8(aboutText))
-                                 .arg(QStringLiteral(MORVANE_BUILD_DATE),
-                                     QString::fromUtf8(MORVANE_HOMEPAGE).toHtmlEscaped());
+    QByteArray picture;
+    reportOutcome(
+        this, QStringLiteral("Close"),
+        [&picture] {
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString text = QString(utf8(aboutText))
+                                     .arg(QStringLiteral(MORVANE_BUILD_DATE),
+                                         QString::fromUtf8(MORVANE_HOMEPAGE).toHtmlEscaped());
 
-        // The picture is read only from a regular file (a FIFO under the name
-        // would hang the program), and scaled down, keeping its shape, to the
-        // icon's 50 x 50 place: a larger one would hide the text or push the
-        // box off the screen. A file that is no picture, or too large to be
-        // one, means the system icon, as anything else under the name does.
-        const QString iconPath = QString("%1/ezx_dia_50x50.png").arg(appDirectory());
-        QPixmap icon;
-        QByteArray picture;
-        if (QFile::exists(iconPath) && readRegularFile(iconPath, aboutPictureMaxBytes + 1, &picture)
-            && picture.size() <= aboutPictureMaxBytes) {
-            icon = QPixmap(aboutIconSize);
-            // The image reader refuses pixels beyond its allocation limit.
-            if (!icon.loadFromData(picture))
-                icon = QPixmap();
-            else if (icon.width() > aboutIconSize.width() || icon.height() > aboutIconSize.height())
-                icon = icon.scaled(aboutIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        }
-        if (icon.isNull())
-            icon = resourceIcon("Dialog_Exclamatory_Mark");
-        return Outcome { text, icon };
-    });
+            // The picture is read only from a regular file (a FIFO under the
+            // name would hang the program). A file too large to be a picture
+            // for the icon's place is not read at all; one that is no
+            // picture, or not one that decodes in time, and anything else
+            // under the name, means the system icon, which the box shows
+            // until the picture comes (aboutpicture.h).
+            const QString iconPath = QString("%1/ezx_dia_50x50.png").arg(appDirectory());
+            if (!QFile::exists(iconPath)
+                || !readRegularFile(iconPath, aboutPictureMaxBytes + 1, &picture)
+                || picture.size() > aboutPictureMaxBytes)
+                picture.clear();
+            return Outcome { text, resourceIcon("Dialog_Exclamatory_Mark") };
+        },
+        [&picture](ZMessageBox* box) {
+            if (picture.isEmpty())
+                return;
+            // Scaled down, keeping its shape, to the icon's 50 x 50 place: a
+            // larger one would hide the text or push the box off the screen.
+            auto* decoder = new AboutPicture(picture, aboutIconSize, box);
+            connect(decoder, &AboutPicture::decoded, box,
+                [box](const QImage& image) { box->setIconPixmap(QPixmap::fromImage(image)); });
+        });
 }

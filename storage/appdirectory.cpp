@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <pwd.h>
@@ -23,21 +22,38 @@ bool runsInstalled()
 
 namespace {
 
-// The per-user data directory. Without HOME, Qt would put it under the root
-// directory, where a user cannot write: the account's own home stands in,
-// and without one there is none.
-QString userDataDirectory()
+// A directory that the environment names: the value as it stands when it is
+// an absolute path. A relative one would be taken from whatever directory
+// the program happens to be started in, so that each start could keep its
+// files somewhere else (the XDG Base Directory rules set such values aside);
+// an empty one names nothing.
+QString directoryFromEnvironment(const char* name)
 {
-    if (!qEnvironmentVariableIsEmpty("HOME") || !qEnvironmentVariableIsEmpty("XDG_DATA_HOME"))
-        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const passwd* account = getpwuid(getuid());
-    if (!account || !account->pw_dir || account->pw_dir[0] != '/')
-        return QString();
-    return QDir(QFile::decodeName(account->pw_dir))
-        .filePath(QStringLiteral(".local/share/") + QCoreApplication::applicationName());
+    const QString value = qEnvironmentVariable(name);
+    return value.startsWith(QLatin1Char('/')) ? value : QString();
 }
 
 } // namespace
+
+// Worked out here, not by QStandardPaths, which takes either variable as it
+// stands, a relative one too, and without HOME puts the directory under the
+// root directory, where a user cannot write: the account's own home stands
+// in, and without one there is none.
+QString userDataDirectory()
+{
+    QString dataHome = directoryFromEnvironment("XDG_DATA_HOME");
+    if (dataHome.isEmpty()) {
+        QString home = directoryFromEnvironment("HOME");
+        if (home.isEmpty()) {
+            const passwd* account = getpwuid(getuid());
+            if (!account || !account->pw_dir || account->pw_dir[0] != '/')
+                return QString();
+            home = QFile::decodeName(account->pw_dir);
+        }
+        dataHome = home + QStringLiteral("/.local/share");
+    }
+    return QDir::cleanPath(dataHome + QLatin1Char('/') + QCoreApplication::applicationName());
+}
 
 QString appDirectory()
 {

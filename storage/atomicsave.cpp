@@ -5,14 +5,18 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,15 +86,34 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+// The temporary files are named after their target: NAME.XXXXXX, the six
+// characters letters or digits as mkostemp makes them.
+const int temporarySuffixLength = 7;
+
+bool isTemporarySuffix(const char* suffix)
+{
+    if (suffix[0] != '.')
+        return false;
+    for (int i = 1; i < temporarySuffixLength; ++i) {
+        const char c = suffix[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return suffix[temporarySuffixLength] == '\0';
+}
+
 // A new file beside target, named after it, that holds bytes on the disk;
 // its name in *name. -1 with errno set when it cannot be made or written,
-// and then nothing is left of it.
+// and then nothing is left of it. The file is locked for as long as it is
+// open, which tells a sweep (sweepStaleTemporaries) that a save is at work
+// on it.
 int writeTemporary(const QByteArray& target, const QByteArray& bytes, mode_t mode, QByteArray* name)
 {
     *name = target + ".XXXXXX";
     const int fd = ::mkostemp(name->data(), O_CLOEXEC);
     if (fd < 0)
         return -1;
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     qsizetype done = 0;
     if (::fchmod(fd, mode) != 0 || !writeAt(fd, bytes, 0, &done) || syncFileData(fd) != 0) {
         const int error = errno;
@@ -197,7 +220,65 @@ bool contentsOf(const ContentWriter& write, QByteArray* bytes)
     return buffer.open(QIODevice::WriteOnly) && write(buffer);
 }
 
+// The directory part of a path and the name in it.
+void splitPath(const QByteArray& path, QByteArray* directory, QByteArray* name)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    *directory = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    *name = path.mid(slash + 1);
+}
+
 } // namespace
+
+void sweepStaleTemporaries(
+    const QString& directory, const std::function<bool(const QByteArray& name)>& madeFor)
+{
+    const Descriptor dir(
+        ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0)
+        return;
+    // The names first, then each one looked at: nothing is removed while the
+    // listing is read.
+    QList<QByteArray> names;
+    {
+        const int listed = ::dup(dir.get());
+        DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (!listing) {
+            if (listed >= 0)
+                ::close(listed);
+            return;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            const size_t length = ::strlen(entry->d_name);
+            if (length > size_t(temporarySuffixLength)
+                && isTemporarySuffix(entry->d_name + length - temporarySuffixLength)
+                && madeFor(QByteArray(entry->d_name, qsizetype(length) - temporarySuffixLength)))
+                names.append(QByteArray(entry->d_name));
+        }
+        ::closedir(listing);
+    }
+    for (const QByteArray& name : names) {
+        // A regular file of this user, as it stands under the name, not
+        // through a link; opened without waiting, and the same file.
+        struct stat seen;
+        if (::fstatat(dir.get(), name.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid())
+            continue;
+        const Descriptor file(::openat(dir.get(), name.constData(),
+            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened;
+        if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+            || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino)
+            continue;
+        // A save that is still at work holds its file locked; one that was
+        // killed holds nothing any more.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::fstatat(dir.get(), name.constData(), &seen, AT_SYMLINK_NOFOLLOW) == 0
+            && seen.st_dev == opened.st_dev && seen.st_ino == opened.st_ino)
+            ::unlinkat(dir.get(), name.constData(), 0);
+    }
+}
 
 bool saveAtomically(const QString& path, const ContentWriter& write, const SaveRules& rules)
 {
@@ -244,6 +325,13 @@ bool saveAtomically(const QString& path, const ContentWriter& write, const SaveR
             return false;
         mode = st.st_mode & 07777;
     }
+
+    // What earlier saves of the name left when they were killed goes first.
+    QByteArray directory;
+    QByteArray targetName;
+    splitPath(target, &directory, &targetName);
+    sweepStaleTemporaries(QFile::decodeName(directory),
+        [&targetName](const QByteArray& name) { return name == targetName; });
 
     QByteArray temporary;
     const Descriptor file(writeTemporary(target, bytes, mode, &temporary));

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QByteArray;
 class QIODevice;
 class QString;
 
@@ -49,6 +50,16 @@ bool saveAtomically(const QString& path, const ContentWriter& write, const SaveR
 // ever replaced or written through. The name used, or tried, goes to
 // *written.
 bool saveAsNewFile(const QString& path, const ContentWriter& write, QString* written);
+
+// Removes what saves killed midway (a power cut, SIGKILL) left in the
+// directory: the temporary files of this program's saves, named NAME.XXXXXX
+// (six letters or digits) after a name that madeFor accepts, that are
+// regular files of this user and that no save at work holds. Nothing else is
+// touched: not a link, a FIFO or a directory under such a name, not another
+// user's file, not a name that only looks alike. saveAtomically sweeps those
+// of its own name before it writes.
+void sweepStaleTemporaries(
+    const QString& directory, const std::function<bool(const QByteArray& name)>& madeFor);
 
 // The call that puts a file's data on the disk, fdatasync; tests point it
 // elsewhere to see a failing disk.

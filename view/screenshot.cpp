@@ -10,11 +10,41 @@
 #include "screenscale.h"
 #include "zmainwidget.h"
 
+#include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
+
+namespace {
+
+// The area of the source as it is shown; from a window larger than its
+// screen can show, drawn at the largest scale the screen shows instead, no
+// larger, where it would take gigabytes pixel for pixel.
+QPixmap grabbed(QWidget* source, const QRect& area)
+{
+    const qreal scale = screenScaleOf(source);
+    const QScreen* shownOn = source->screen();
+    const qreal largest = shownOn ? largestScreenScaleOn(shownOn->size()) : scale;
+    if (scale <= largest)
+        return source->grab(area);
+    const qreal ratio = source->devicePixelRatio();
+    const qreal shrink = largest / scale;
+    QPixmap picture((QSizeF(area.size()) * shrink * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.scale(shrink, shrink);
+    source->render(&painter, QPoint(), QRegion(area),
+        QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return picture;
+}
+
+} // namespace
 
 void Widget::screenShotTimer()
 {
@@ -29,7 +59,7 @@ void Widget::screenShot()
     QWidget* source = parentWidget() ? parentWidget() : this;
     const auto* mainWindow = qobject_cast<const ZMainWidget*>(source);
     const QRect area = mainWindow ? mainWindow->screenRect() : source->rect();
-    QPixmap picture = source->grab(area);
+    QPixmap picture = grabbed(source, area);
     // The picture has the source's size in the phone's pixels, on a dense
     // screen too, where the grab holds more device pixels than that, and
     // from a window that shows the phone's screen larger.
@@ -42,8 +72,16 @@ void Widget::screenShot()
 
     // Both fields at once, so that a directory name holding "%1" or "%2"
     // is taken as it stands.
-    const QString path = QStringLiteral("%1/%2.png")
-                             .arg(appDirectory(), QString::number(qint64(std::time(nullptr))));
+    const QString directory = appDirectory();
+    const QString path
+        = QStringLiteral("%1/%2.png").arg(directory, QString::number(qint64(std::time(nullptr))));
+    // A screenshot killed while it was written left its temporary file,
+    // named after that second's picture: whichever second that was, it goes.
+    sweepStaleTemporaries(directory, [](const QByteArray& name) {
+        return name.size() > 4 && name.endsWith(".png")
+            && std::all_of(
+                name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+    });
     // The box comes once the picture is taken and the path built. The PNG is
     // written completely or not at all, and never over anything: two shots
     // within one second, or a file already under the time's name, are kept

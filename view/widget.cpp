@@ -20,6 +20,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
+#include <QScreen>
 #include <QString>
 #include <QTransform>
 #include <QtMath>
@@ -50,6 +51,7 @@ Widget::Widget(QWidget* parent)
     bufferCurrent = false;
     boardDrawn = false;
     boardScale = 1;
+    bufferScale = 1;
     // Only a paint sets the size; a tap before the first paint finds no
     // region and so does nothing.
     boardWidth = 0;
@@ -109,9 +111,15 @@ void Widget::drawBoard()
     // pixels. It is made at the first paint's size and kept even if the
     // widget grows later, but a window moved to a screen of another density,
     // or shown at another scale, gets a new one, of the same size in the
-    // phone's pixels, at its next paint.
+    // phone's pixels, at its next paint. A window larger than its screen
+    // can ever show has the buffer and the tiles drawn at the largest scale
+    // the screen shows, and copied larger: no more of them is seen at once,
+    // and at the window's own scale they could take gigabytes.
+    const QScreen* shownOn = screen();
+    const qreal drawnScale = shownOn ? qMin(scale, largestScreenScaleOn(shownOn->size())) : scale;
     const qreal ratio = devicePixelRatio();
-    const qreal density = ratio * scale;
+    const qreal density = ratio * drawnScale;
+    bufferScale = drawnScale;
     if (!backBuffer || bufferDensity != density) {
         if (!backBuffer)
             bufferSize = QSize(boardWidth, boardHeight);
@@ -133,15 +141,15 @@ void Widget::drawBoard()
     for (int i = 0; i < 16; ++i)
         allPrepared = allPrepared && hasPreparedTile(board[i]);
     const bool patch = allPrepared && bufferCurrent && paintedSize == QSize(boardWidth, boardHeight)
-        && rounded == preparedRounded && ratio == preparedRatio && scale == preparedScale;
+        && rounded == preparedRounded && ratio == preparedRatio && drawnScale == preparedScale;
 
     // On the phone the painter starts from the widget's pen, background and
     // font. Nothing drawn here uses them (every cell and the message set
     // their own; the pattern fill is transparent between its dots), so they
     // are not copied over, which every frame would pay for.
     QPainter painter(backBuffer);
-    if (scale != 1)
-        painter.scale(scale, scale);
+    if (drawnScale != 1)
+        painter.scale(drawnScale, drawnScale);
 
     if (!patch)
         painter.fillRect(0, 0, boardWidth, boardHeight, QBrush(QColor(boardBackground)));
@@ -151,7 +159,7 @@ void Widget::drawBoard()
             const int value = board[i];
             if (patch && value == paintedCells[i])
                 continue;
-            if (QPixmap* tile = preparedTile(value, ratio, scale))
+            if (QPixmap* tile = preparedTile(value, ratio, drawnScale))
                 placeTile(&painter, cellPlace(column, row), *tile);
             else
                 drawTile(&painter, value, column, row);
@@ -189,15 +197,18 @@ void Widget::copyToScreen()
     // faster than the one of a source rectangle. Either copies the buffer's
     // pixels one to one onto the screen's.
     const qreal scale = boardScale;
+    const qreal drawnScale = bufferScale;
     const qreal density = bufferDensity;
     QPainter screen(this);
     const int copyWidth = qMin(boardWidth, bufferSize.width());
     const int copyHeight = qMin(boardHeight, bufferSize.height());
-    if (QSize(copyWidth, copyHeight) == bufferSize)
+    const QRectF copied(0, 0, copyWidth * density, copyHeight * density);
+    if (drawnScale != scale)
+        screen.drawPixmap(QRectF(0, 0, copyWidth * scale, copyHeight * scale), *backBuffer, copied);
+    else if (QSize(copyWidth, copyHeight) == bufferSize)
         tilelook::copy(&screen, QPoint(0, 0), *backBuffer);
     else
-        screen.drawPixmap(
-            QPointF(0, 0), *backBuffer, QRectF(0, 0, copyWidth * density, copyHeight * density));
+        screen.drawPixmap(QPointF(0, 0), *backBuffer, copied);
     const QColor background(boardBackground);
     const qreal coveredWidth = copyWidth * scale;
     const qreal coveredHeight = copyHeight * scale;

@@ -75,6 +75,9 @@ private:
     // the device pixels per phone pixel it holds.
     QSize bufferSize;
     qreal bufferDensity;
+    // The scale the buffer was last drawn at: the board's, or the largest
+    // that the screen shows when the board's is larger.
+    qreal bufferScale;
 
     // The empty cell (0) and the tiles 2 to 2^11 (by exponent), each drawn
     // once at first need for the shape, device pixel ratio and scale they

@@ -407,6 +407,17 @@ void Program::tapBoard(const QList<QPoint>& boardPositions)
     display::click(at);
 }
 
+bool Program::moveATile()
+{
+    const QList<int> before = shownBoard();
+    for (const char* arrow : { "Left", "Right", "Up", "Down" }) {
+        key({ QString::fromLatin1(arrow) });
+        if (waitFor([&] { return shownBoard() != before; }, 2000))
+            return true;
+    }
+    return false;
+}
+
 void Program::leftSoftKey()
 {
     if (softKeyRects.size() != 3)

@@ -107,6 +107,9 @@ public:
     // user who drags its edge (false where the display cannot); the board
     // and the soft keys are looked up anew afterwards.
     bool resizeWindow(const QSize& size);
+    // Presses the arrow keys one at a time until one moves a tile, as the
+    // board shows it: whether one did.
+    bool moveATile();
     void leftSoftKey();
     void midSoftKey();
     void rightSoftKey();

@@ -5,6 +5,7 @@
 // screen, what a screen reader reads, and the files it leaves.
 #include "boardtext.h"
 #include "childprocess.h"
+#include "display.h"
 #include "harness.h"
 #include "pixels.h"
 
@@ -91,6 +92,29 @@ QString spoken(const SaveFile& f)
     else if (f.gameOver != 0)
         text += " Game Over!";
     return text;
+}
+
+// What is not sharp of the 8 in the second row's second cell of a board
+// shown at a scale (empty when all is): across the tile, between its corners
+// and its number, the board background and then exactly 48 times the scale
+// pixels of the tile's colour, nothing blended between them.
+QString blurredEight(const QImage& board, qreal scale)
+{
+    const QRect eight = e2e::tileRect(QPoint(0, 0), 240, scale, 1, 1);
+    if (eight.width() != qRound(48 * scale))
+        return QStringLiteral("the tile is %1 wide").arg(eight.width());
+    const int y = eight.top() + qRound(10 * scale); // below the corners, above the 8
+    for (int x = eight.left() - 1; x <= eight.right() + 1; ++x) {
+        const QRgb expected
+            = x < eight.left() || x > eight.right() ? e2e::boardBackground : 0xF2B179;
+        if ((board.pixel(x, y) & 0xFFFFFF) != expected)
+            return QStringLiteral("%1 at (%2, %3), not %4")
+                .arg(board.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                .arg(x)
+                .arg(y)
+                .arg(expected, 6, 16, QLatin1Char('0'));
+    }
+    return QString();
 }
 
 } // namespace
@@ -200,6 +224,8 @@ private slots:
     void screenReaderReadsTheBoard();
     void playsWithoutAnAudioDevice();
     void resizedWindowScalesTheScreen();
+    void keysAfterEveryBox();
+    void opensLargeOnADesktop();
 };
 
 void TestEndToEnd::startsWithANewGame()
@@ -966,18 +992,8 @@ void TestEndToEnd::resizedWindowScalesTheScreen()
     const QString start = ". . . . / . 8 . . / . . . 16 / 2 . . .";
     QVERIFY2(loadGame(game(start)), qPrintable(failure));
     QCOMPARE(program.shownBoard(), cellsOf(start));
-    // Sharp: across a tile, between its corners and its number, the board
-    // background and then exactly 72 pixels of the tile's colour, nothing
-    // blended between them.
-    const QRect board = program.boardRect();
-    const QImage drawn = program.grab(board);
-    const QRect eight = e2e::tileRect(QPoint(0, 0), 240, 1.5, 1, 1);
-    QCOMPARE(eight.size(), QSize(72, 72));
-    const int y = eight.top() + 15; // below the rounded corners, above the 8
-    QCOMPARE(drawn.pixel(eight.left() - 1, y) & 0xFFFFFF, e2e::boardBackground);
-    for (int x = eight.left(); x <= eight.right(); ++x)
-        QCOMPARE(drawn.pixel(x, y) & 0xFFFFFF, 0xF2B179u);
-    QCOMPARE(drawn.pixel(eight.right() + 1, y) & 0xFFFFFF, e2e::boardBackground);
+    const QString blurred = blurredEight(program.grab(program.boardRect()), 1.5);
+    QVERIFY2(blurred.isEmpty(), qPrintable(blurred));
 
     const std::optional<Program::Menu> menu = program.openMainMenu();
     QVERIFY(menu);
@@ -1010,6 +1026,87 @@ void TestEndToEnd::resizedWindowScalesTheScreen()
     QVERIFY(Program::waitFor([&] { return program.boardRect().size() == QSize(240, 258); }));
     QCOMPARE(program.boardRect().topLeft(), program.windowRect().topLeft() + QPoint(0, 28));
     QCOMPARE(program.shownBoard(), before);
+}
+
+// The keys reach the game as soon as a box is closed by its button, with
+// nothing focusing the window in between: on an X server with no window
+// manager (as this one runs), as in a kiosk or a bare phone session, only
+// the game can give its window the keyboard back. The pointer is then moved
+// off the window: X gives the keys of a keyboard focused nowhere to the
+// window under the pointer. Every kind of box, each followed by a key that
+// moves the tiles. On Wayland, with no pointer, the boxes close with Return.
+void TestEndToEnd::keysAfterEveryBox()
+{
+    const bool pointer = !e2e::display::wayland();
+    const QRect screen = e2e::display::screenRect();
+    const QPoint away(screen.right() - 5, screen.bottom() - 5);
+    QVERIFY(!pointer || !program.windowRect().contains(away));
+    const auto keyAfterBox = [&](const QString& key) {
+        if (pointer)
+            Program::pointAt(away);
+        program.keyToFocus({ key });
+    };
+
+    const QString start = "2 2 4 4 / . . . . / . . . . / . . . .";
+    QVERIFY2(loadGame(game(start)), qPrintable(failure));
+    keyAfterBox("Left");
+    QVERIFY2(Program::waitFor([&] { return program.title() == titleFor(12); }),
+        qPrintable("after the load's box: " + program.title()));
+    QVERIFY(waitForBoard([&](const QList<int>& b) {
+        return oneTileAdded(b, cellsOf("4 8 . . / . . . . / . . . . / . . . ."));
+    }));
+
+    // Each key moves the top row to the other side, whatever the new tiles.
+    const struct
+    {
+        Program::MenuItem command;
+        const char* key;
+    } boxes[] = { { Program::Save, "Right" }, { Program::About, "Left" },
+        { Program::Screenshot, "Right" }, { Program::Load, "Left" } };
+    for (const auto& box : boxes) {
+        const QList<int> before = program.shownBoard();
+        QVERIFY2(program.choose(box.command), "no main menu");
+        const Program::Box closed = program.closeMessageBox();
+        QVERIFY2(closed.shown, "no box");
+        keyAfterBox(QString::fromLatin1(box.key));
+        QVERIFY2(waitForBoard([&](const QList<int>& b) { return b != before; }),
+            qPrintable(QStringLiteral("no move after the box \"%1\"").arg(closed.text)));
+    }
+}
+
+// On a 1920 x 1080 desktop the window opens at twice the phone's screen,
+// 480 x 640, inside the screen: every part at 2, the board sharp, the
+// menu's check marks where a scaled menu has them, the keys playing.
+void TestEndToEnd::opensLargeOnADesktop()
+{
+    const QRect screen = program.grab().rect();
+    QCOMPARE(screen.size(), QSize(1920, 1080));
+    const QRect window = program.windowRect();
+    QCOMPARE(window.size(), QSize(480, 640));
+    QVERIFY(screen.contains(window));
+    QCOMPARE(program.boardRect(), QRect(window.topLeft() + QPoint(0, 56), QSize(480, 516)));
+    const QList<QRect> keys = program.softKeys();
+    QCOMPARE(keys.size(), 3);
+    for (const QRect& key : keys)
+        QVERIFY(key.top() >= window.top() + 572 && key.bottom() <= window.bottom());
+
+    const QString start = ". . . . / . 8 . . / . . . 16 / 2 . . .";
+    QVERIFY2(loadGame(game(start)), qPrintable(failure));
+    QCOMPARE(program.shownBoard(), cellsOf(start));
+    const QString blurred = blurredEight(program.grab(program.boardRect()), 2);
+    QVERIFY2(blurred.isEmpty(), qPrintable(blurred));
+
+    const std::optional<Program::Menu> menu = program.openMainMenu();
+    QVERIFY(menu);
+    QVERIFY(screen.contains(menu->window));
+    QCOMPARE(menu->checks, (QList<bool> { false, false, false, false, true, false, false, false }));
+    program.keyToFocus({ "Escape" });
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+
+    program.key({ "Left" });
+    QVERIFY(waitForBoard([&](const QList<int>& b) {
+        return oneTileAdded(b, cellsOf(". . . . / 8 . . . / 16 . . . / 2 . . ."));
+    }));
 }
 
 MORVANE_E2E_MAIN(TestEndToEnd)

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using e2e::Program;
 using testing::Clock;
@@ -16,8 +17,6 @@ using testing::PulseServer;
 using testing::SinkRecording;
 
 namespace {
-
-constexpr auto window = std::chrono::milliseconds(300);
 
 long long msBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -49,20 +48,35 @@ class TestSound : public QObject
         return at;
     }
 
-    // Whether every tap was followed by a sound within the window; each
-    // tap's first sound is logged.
-    static bool allHeard(const SinkRecording& recording, int threshold,
-        const QList<Clock::time_point>& taps, QString* missed)
+    // Brings the pointer over the board, which has the click connect, and
+    // waits until the server holds the click (a private server holds no
+    // other sample): the click is connected.
+    bool clickConnected(const PulseServer& server)
     {
-        for (int i = 0; i < taps.size(); ++i) {
-            const QList<SinkRecording::Sound> sounds
-                = recording.sounds(threshold, taps[i], taps[i] + window);
-            if (sounds.isEmpty()) {
+        const QPoint centre = program.boardRect().center();
+        // Twice, so that one of them moves the pointer.
+        Program::pointAt(centre);
+        Program::pointAt(centre + QPoint(5, 5));
+        return Program::waitFor([&] { return !server.samples().isEmpty(); });
+    }
+
+    // Taps the board at each point in turn, each once the sound of the one
+    // before is over, and says whether each was heard (a loaded machine may
+    // be slow to give it out); each tap's delay and peak is logged.
+    bool eachHeard(
+        const SinkRecording& recording, int threshold, const QList<QPoint>& points, QString* missed)
+    {
+        for (int i = 0; i < points.size(); ++i) {
+            const Clock::time_point at = Clock::now();
+            program.tapBoard(points[i]);
+            const std::optional<SinkRecording::Sound> sound = recording.soundAfter(threshold, at);
+            if (!sound) {
                 *missed = QStringLiteral("tap %1 was not heard").arg(i + 1);
                 return false;
             }
-            qInfo("tap %d: heard %lld ms after it, peak %d", i + 1,
-                msBetween(taps[i], sounds.first().at), sounds.first().peak);
+            qInfo("tap %d: heard %lld ms after it, peak %d", i + 1, msBetween(at, sound->at),
+                sound->peak);
+            QTest::qWait(60);
         }
         return true;
     }
@@ -72,14 +86,7 @@ class TestSound : public QObject
     // cleanly.
     void playsOnAndExits()
     {
-        const QList<int> before = program.shownBoard();
-        const QStringList arrows { "Left", "Right", "Up", "Down" };
-        bool moved = false;
-        for (int i = 0; i < arrows.size() && !moved; ++i) {
-            program.key({ arrows[i] });
-            moved = Program::waitFor([&] { return program.shownBoard() != before; }, 2000);
-        }
-        QVERIFY2(moved, "the arrow keys move no tile");
+        QVERIFY2(program.moveATile(), "the arrow keys move no tile");
         const auto menu = program.openMainMenu();
         QVERIFY2(menu.has_value(), "the menu does not open");
         program.keyToFocus({ "Escape" });
@@ -118,25 +125,35 @@ void TestSound::everyTapIsHeard()
     const int threshold = noise + 1000;
     qInfo("noise: peak %d", noise);
 
-    QList<Clock::time_point> taps = tap(tapPoints);
+    QVERIFY2(clickConnected(server), "the click is not on the sound server");
     QString missed;
-    QVERIFY2(allHeard(recording, threshold, taps, &missed), qPrintable(missed));
+    QVERIFY2(eachHeard(recording, threshold, tapPoints, &missed), qPrintable(missed));
 
     // "Touch Sounds" off: the menu's own presses still click, the taps after
     // it do not.
-    QVERIFY(program.choose(Program::TouchSounds));
-    QTest::qWait(500);
-    const Clock::time_point off = Clock::now();
-    taps = tap(tapPoints);
-    const QList<SinkRecording::Sound> heard = recording.sounds(threshold, off, Clock::now());
-    QVERIFY2(heard.isEmpty(),
-        qPrintable(QStringLiteral("heard with the sound off: peak %1").arg(heard.value(0).peak)));
+    Clock::time_point at = Clock::now();
+    const std::optional<Program::Menu> menu = program.openMainMenu();
+    QVERIFY2(menu.has_value(), "the menu does not open");
+    QVERIFY2(recording.soundAfter(threshold, at), "the press that opened the menu was not heard");
+    QTest::qWait(60);
+    at = Clock::now();
+    program.click(menu->items.value(Program::TouchSounds));
+    const std::optional<SinkRecording::Sound> last = recording.soundAfter(threshold, at);
+    QVERIFY2(last, "the press on the menu entry was not heard");
+    QTest::qWait(60);
+    const Clock::time_point off = last->at + std::chrono::milliseconds(60);
+    tap(tapPoints);
 
-    // And on again.
+    // And on again: its taps are heard, and they are all that came out since
+    // the sound was switched off (the taps before would have come out first).
     QVERIFY(program.choose(Program::TouchSounds));
-    QTest::qWait(500);
-    taps = tap(tapPoints.mid(0, 2));
-    QVERIFY2(allHeard(recording, threshold, taps, &missed), qPrintable(missed));
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+    QVERIFY2(eachHeard(recording, threshold, tapPoints.mid(0, 2), &missed), qPrintable(missed));
+    const QList<SinkRecording::Sound> heard = recording.sounds(threshold, off, Clock::now());
+    QVERIFY2(heard.size() == 2,
+        qPrintable(
+            QStringLiteral("%1 sounds since the sound was switched off, for 2 taps with it on")
+                .arg(heard.size())));
     QCOMPARE(program.exitCleanly(), QString());
 }
 
@@ -150,10 +167,15 @@ void TestSound::aServerThatComesLaterIsUsed()
     QVERIFY2(server.start(&error), qPrintable(error));
     SinkRecording recording(server);
     QVERIFY2(recording.start(&error), qPrintable(error));
-    QTest::qWait(1000);
-    const QList<Clock::time_point> taps = tap(tapPoints);
+    // A later tap tries again and finds it.
+    bool found = false;
+    for (int i = 0; i < 20 && !found; ++i) {
+        program.tapBoard(tapPoints[2]);
+        found = Program::waitFor([&] { return !server.samples().isEmpty(); }, 1500);
+    }
+    QVERIFY2(found, "no tap found the server that came later");
     QString missed;
-    QVERIFY2(allHeard(recording, 1000, taps, &missed), qPrintable(missed));
+    QVERIFY2(eachHeard(recording, 1000, tapPoints, &missed), qPrintable(missed));
     QCOMPARE(program.exitCleanly(), QString());
 }
 
@@ -182,9 +204,11 @@ void TestSound::serversThatFailCostTheClickOnly()
         SinkRecording recording(*real);
         QVERIFY2(recording.start(&error), qPrintable(error));
         QVERIFY(program.start({ "PULSE_SERVER=" + real->address() }));
-        // Heard first, so the game is connected when the server dies.
+        // Connected and heard first, so the game is connected when the
+        // server dies.
+        QVERIFY2(clickConnected(*real), "the click is not on the sound server");
         QString missed;
-        QVERIFY2(allHeard(recording, 1000, tap(tapPoints.mid(0, 1)), &missed), qPrintable(missed));
+        QVERIFY2(eachHeard(recording, 1000, tapPoints.mid(0, 1), &missed), qPrintable(missed));
         recording.stop();
         real->kill();
     }

@@ -337,21 +337,29 @@ void TestInstall::noDisplay_data()
     QTest::newRow("a Wayland display with no socket")
         << "installed" << QStringList()
         << QStringList { "WAYLAND_DISPLAY=wayland-none", "XDG_RUNTIME_DIR=/nonexistent" };
+    QTest::newRow("build tree, a Wayland display with no socket")
+        << BUILD_TREE_BINARY << QStringList()
+        << QStringList { "WAYLAND_DISPLAY=wayland-none", "XDG_RUNTIME_DIR=/nonexistent" };
 }
 
+// One line, saying why and what to do: a display for X11 or Wayland to
+// name. Only the build tree's game, which has a source tree beside it, points
+// to 'make run'; an installed one has none.
 void TestInstall::noDisplay()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, args);
     QFETCH(QStringList, environment);
-    const Run run = runWithoutDisplay(program == "installed" ? exe() : program, args, environment);
+    const bool installed = program == "installed";
+    const Run run = runWithoutDisplay(installed ? exe() : program, args, environment);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray());
-    // One line, saying why and what to do; none of Qt's own.
+    // None of Qt's own.
     QVERIFY2(run.err.endsWith('\n') && run.err.count('\n') == 1, run.err.constData());
     QVERIFY2(
         run.err.startsWith("morvane: no display to open the game window on;"), run.err.constData());
-    QVERIFY(run.err.contains("DISPLAY"));
+    QVERIFY2(run.err.contains("DISPLAY or WAYLAND_DISPLAY"), run.err.constData());
+    QVERIFY2(run.err.contains("make run") != installed, run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -69,6 +69,7 @@ private slots:
 
     void installedGameKeepsItsFilesInTheUserDataDirectory_data();
     void installedGameKeepsItsFilesInTheUserDataDirectory();
+    void relativeDataHomeIsSetAside();
     void copiedGameKeepsItsFilesBesideItself();
 };
 
@@ -142,6 +143,48 @@ void TestInstalled::installedGameKeepsItsFilesInTheUserDataDirectory()
     QCOMPARE(entries(dataDir), QStringList({ pngs[0], "save.dat" }));
     QCOMPARE(entries(bindir), binBefore);
     QCOMPARE(entries(cwd.path()), QStringList());
+}
+
+void TestInstalled::relativeDataHomeIsSetAside()
+{
+    // A relative XDG_DATA_HOME would put the files under whatever directory
+    // the game is started from, a separate saved game for each; it is set
+    // aside, and they go to .local/share under HOME from anywhere.
+    const QString home = qEnvironmentVariable("HOME");
+    QVERIFY2(home.startsWith('/'), qPrintable("HOME is " + home));
+    const QString dataDir = home + "/.local/share/morvane";
+    QVERIFY2(!QFileInfo::exists(dataDir), qPrintable(dataDir + " is there before the game"));
+    const QStringList environment { "XDG_DATA_HOME=rel/dir" };
+
+    QTemporaryDir first;
+    QVERIFY(first.isValid());
+    QVERIFY2(program.startCommand("/bin/sh", { "-c", "exec morvane" }, first.path(), environment),
+        "the installed game did not come up");
+    program.key({ "Left", "Up", "Right", "Down", "Left" });
+    program.sync();
+    const QList<int> shown = program.shownBoard();
+    const QString title = program.title();
+    const QString text = run(Program::Save);
+    QVERIFY2(text.startsWith("Game Saved!"), qPrintable(text));
+    QCOMPARE(entries(first.path()), QStringList());
+    const std::optional<SaveFile> saved = SaveFile::parse(readAll(dataDir + "/save.dat"));
+    QVERIFY2(saved.has_value(), qPrintable(entries(dataDir).join(' ')));
+    QCOMPARE(cellsOf(*saved), shown);
+    program.kill();
+    QCOMPARE(program.errors(), QByteArray());
+
+    // Started from another directory, the same game loads.
+    QTemporaryDir second;
+    QVERIFY(second.isValid());
+    QVERIFY2(program.startCommand("/bin/sh", { "-c", "exec morvane" }, second.path(), environment),
+        "the installed game did not come up again");
+    const QString loaded = run(Program::Load);
+    QVERIFY2(loaded.startsWith("Game Loaded!"), qPrintable(loaded));
+    QVERIFY(Program::waitFor([&] { return program.title() == title; }));
+    QCOMPARE(program.shownBoard(), shown);
+    QCOMPARE(entries(second.path()), QStringList());
+    QCOMPARE(entries(dataDir), QStringList({ "save.dat" }));
+    QVERIFY(QDir(home + "/.local").removeRecursively());
 }
 
 void TestInstalled::copiedGameKeepsItsFilesBesideItself()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The popup menu over QMenu: items by id, the slots they call, check marks
-// that only the program moves, submenus, and the look at the scale of the
-// screen they belong to.
+// that only the program moves, submenus, and the look, check marks and
+// submenu arrows included, at the scale of the screen they belong to.
+#include "pixels.h"
 #include "qpopupmenu.h"
 #include "screenscale.h"
 
@@ -224,13 +225,18 @@ void TestQPopupMenu::firstOpeningLikeLaterOnes()
 void TestQPopupMenu::menuScalesWithItsWindow_data()
 {
     QTest::addColumn<qreal>("scale");
+    QTest::newRow("1") << 1.0;
     QTest::newRow("1.5") << 1.5;
     QTest::newRow("2") << 2.0;
     QTest::newRow("3") << 3.0;
+    QTest::newRow("4") << 4.0;
 }
 
-// A menu of a window drawn at a scale opens that much larger, in its look;
-// once the window is drawn at 1 again, exactly as large as at first.
+// A menu of a window drawn at a scale opens that much larger, in its look,
+// and so do the check mark of a checked item and the arrow of a submenu's
+// item, as the menu shows them: that many times their size on the phone's
+// screen, within a pixel of it. Once the window is drawn at 1 again, the
+// menu is the same picture as at first, pixel for pixel.
 void TestQPopupMenu::menuScalesWithItsWindow()
 {
     QFETCH(qreal, scale);
@@ -239,42 +245,80 @@ void TestQPopupMenu::menuScalesWithItsWindow()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* menu = new QPopupMenu(&window);
+    auto* sub = new QPopupMenu(&window);
     Receiver r;
     menu->insertItem("Take Screenshot", &r, SLOT(onFirst()), 0, 0);
     menu->insertSeparator();
     menu->insertItem("Touch Sounds", &r, SLOT(onSecond()), 0, 4);
     menu->setItemChecked(4, true);
+    sub->insertItem("Rounded", &r, SLOT(onSecond()), 0, 5);
+    menu->insertItem("Tiles", sub, 7);
 
-    const auto opened = [&] {
-        menu->popup(window.mapToGlobal(QPoint(0, 0)));
-        QSize size;
+    struct Opened
+    {
+        QImage picture;
         QColor inside;
+        QSize checkMark;
+        QSize arrow;
+    };
+    const auto opened = [&](qreal at) {
+        Opened seen;
+        menu->popup(window.mapToGlobal(QPoint(0, 0)));
         if (QTest::qWaitForWindowExposed(menu)) {
-            size = menu->size();
-            inside = menu->grab().toImage().pixelColor(size.width() / 2, qRound(2 * scale));
+            seen.picture = menu->grab().toImage();
+            // In the padding inside the frame: the menu's background.
+            const int padding = qRound(2 * at);
+            seen.inside = seen.picture.pixelColor(seen.picture.width() / 2, padding);
+            const QRgb background = testing::pixelAt(seen.picture, padding, padding);
+            // The mark before the text, which starts 26 pixels into the
+            // item; the arrow after "Tiles", in the item's right half.
+            const QRect checked = menu->actionGeometry(menu->findItem(4));
+            seen.checkMark = testing::inkBox(seen.picture, background,
+                QRect(checked.left(), checked.top(), qRound(24 * at), checked.height()))
+                                 .size();
+            const QRect tiles = menu->actionGeometry(menu->findItem(7));
+            seen.arrow = testing::inkBox(
+                seen.picture, background, tiles.adjusted(tiles.width() / 2, 0, 0, 0))
+                             .size();
         }
         menu->close();
         if (!QTest::qWaitFor([&] { return !menu->isVisible(); }))
-            size = QSize();
-        return std::make_pair(size, inside);
+            seen.picture = QImage();
+        return seen;
     };
-    const auto atOne = opened();
+    const auto sizes = [](const QSize& shown, const QSize& phone) {
+        return QStringLiteral("%1 x %2, %3 x %4 at scale 1")
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(phone.width())
+            .arg(phone.height());
+    };
+
+    const Opened atOne = opened(1);
+    QVERIFY(!atOne.picture.isNull());
+    QVERIFY(!atOne.checkMark.isEmpty());
+    QVERIFY(!atOne.arrow.isEmpty());
     publishScreenScale(&window, scale);
-    const auto atScale = opened();
+    const Opened atScale = opened(scale);
+    QVERIFY(!atScale.picture.isNull());
     // Type at whole pixel sizes: within a tenth of the scaled size.
-    QVERIFY2(qAbs(atScale.first.width() - atOne.first.width() * scale)
-                <= 0.1 * atOne.first.width() * scale
-            && qAbs(atScale.first.height() - atOne.first.height() * scale)
-                <= 0.1 * atOne.first.height() * scale,
-        qPrintable(QStringLiteral("%1 x %2, %3 x %4 at scale 1")
-                       .arg(atScale.first.width())
-                       .arg(atScale.first.height())
-                       .arg(atOne.first.width())
-                       .arg(atOne.first.height())));
-    QCOMPARE(atScale.second, QColor(0xf4, 0xf1, 0xec));
+    const QSize menuSize = atScale.picture.size();
+    QVERIFY2(qAbs(menuSize.width() - atOne.picture.width() * scale)
+                <= 0.1 * atOne.picture.width() * scale
+            && qAbs(menuSize.height() - atOne.picture.height() * scale)
+                <= 0.1 * atOne.picture.height() * scale,
+        qPrintable(sizes(menuSize, atOne.picture.size())));
+    QCOMPARE(atScale.inside, QColor(0xf4, 0xf1, 0xec));
+    const auto near = [scale](const QSize& shown, const QSize& phone) {
+        return qAbs(shown.width() - phone.width() * scale) <= scale
+            && qAbs(shown.height() - phone.height() * scale) <= scale;
+    };
+    QVERIFY2(near(atScale.checkMark, atOne.checkMark),
+        qPrintable(sizes(atScale.checkMark, atOne.checkMark)));
+    QVERIFY2(near(atScale.arrow, atOne.arrow), qPrintable(sizes(atScale.arrow, atOne.arrow)));
 
     publishScreenScale(&window, 1);
-    QCOMPARE(opened().first, atOne.first);
+    QCOMPARE(opened(1).picture, atOne.picture);
 }
 
 QTEST_MAIN(TestQPopupMenu)

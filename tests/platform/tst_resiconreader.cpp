@@ -41,6 +41,9 @@ private slots:
     void softKeysFromTheIconsLibrary();
     void unknownNames_data();
     void unknownNames();
+    void redrawnAtAnySize_data();
+    void redrawnAtAnySize();
+    void otherPicturesNotRedrawn();
 };
 
 void TestResIconReader::knownIcons_data()
@@ -138,6 +141,57 @@ void TestResIconReader::unknownNames()
     QFETCH(QByteArray, name);
     RES_ICON_Reader reader;
     QVERIFY(reader.getIcon(name.isNull() ? nullptr : name.constData(), true).isNull());
+}
+
+void TestResIconReader::redrawnAtAnySize_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("ratio");
+    for (const char* name : { "Dialog_Complete", "Dialog_Error", "Dialog_Exclamatory_Mark" }) {
+        QTest::addRow("%s, 1 at 1", name) << QByteArray(name) << 1.0 << 1.0;
+        QTest::addRow("%s, 2 at 1", name) << QByteArray(name) << 2.0 << 1.0;
+        QTest::addRow("%s, 1.5 at 2", name) << QByteArray(name) << 1.5 << 2.0;
+        QTest::addRow("%s, 4 at 1", name) << QByteArray(name) << 4.0 << 1.0;
+    }
+}
+
+// A dialog icon, and a copy of it, is known again and drawn at a scale for a
+// density: the picture the reader draws for as many device pixels, with the
+// scaled logical size.
+void TestResIconReader::redrawnAtAnySize()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(qreal, scale);
+    QFETCH(qreal, ratio);
+    RES_ICON_Reader reader;
+    const QPixmap given = reader.getIcon(name.constData(), true);
+    const QPixmap copy = given;
+    const QPixmap drawn = RES_ICON_Reader::redrawn(copy, scale, ratio);
+    QVERIFY(!drawn.isNull());
+    QCOMPARE(drawn.devicePixelRatio(), ratio);
+    QCOMPARE(drawn.deviceIndependentSize(), QSizeF(48, 48) * scale);
+    QImage direct = reader.getIcon(name.constData(), true, scale * ratio).toImage();
+    direct.setDevicePixelRatio(ratio);
+    QCOMPARE(drawn.toImage(), direct);
+}
+
+// Anything else is a picture of the caller's, not to be drawn anew: one of
+// its own, a soft-key icon, a dialog icon changed after it was given.
+void TestResIconReader::otherPicturesNotRedrawn()
+{
+    RES_ICON_Reader reader;
+    QPixmap own(48, 48);
+    own.fill(Qt::red);
+    QVERIFY(RES_ICON_Reader::redrawn(own, 2, 1).isNull());
+    QVERIFY(RES_ICON_Reader::redrawn(reader.getIcon("CST_Menu", true), 2, 1).isNull());
+    QVERIFY(RES_ICON_Reader::redrawn(QPixmap(), 2, 1).isNull());
+    QPixmap changed = reader.getIcon("Dialog_Complete", true);
+    changed.fill(Qt::blue);
+    QVERIFY(RES_ICON_Reader::redrawn(changed, 2, 1).isNull());
+    // The reader's own is untouched, and still known.
+    QVERIFY(!RES_ICON_Reader::redrawn(reader.getIcon("Dialog_Complete", true), 2, 1).isNull());
+    QVERIFY(reader.getIcon("Dialog_Complete", true).toImage() != changed.toImage());
 }
 
 QTEST_MAIN(TestResIconReader)

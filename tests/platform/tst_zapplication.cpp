@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The application object: the touch click for each press while it is on,
-// connected to the sound server after the main window's first frame, and
-// the main window shown. (The click heard through a real server: here for
-// touch taps, tst_touchclick and the end-to-end tst_sound.)
+// heard through a private PulseAudio's null sink, and the main window shown.
+// (When the click connects: tests/sound; the program's taps heard: the
+// end-to-end tst_sound.)
 #include "soundserver.h"
-#include "touchclick.h"
 #include "utilcst.h"
 #include "zapplication.h"
 #include "zpushbutton.h"
@@ -50,11 +49,15 @@ ZApplication* app()
 // Louder than this is the click; the null sink is otherwise silent.
 constexpr int heard = 1000;
 
+using testing::Clock;
+
 } // namespace
 
 class TestZApplication : public QObject
 {
     Q_OBJECT
+
+    testing::RecordedServer pulse;
 
 private slots:
     void initTestCase();
@@ -67,36 +70,28 @@ private slots:
     void showMainWidget();
 };
 
-// Before any case runs, whichever cases are chosen: nothing has switched the
-// sound, shown a window, pointed or pressed yet.
+// Before any case runs, whichever cases are chosen: nothing has shown a
+// window, pointed or pressed yet.
 void TestZApplication::initTestCase()
 {
-    // The sound server is not looked for before the main window's first
-    // frame...
-    TouchClick* click = app()->touchClick();
-    QSignalSpy tries(click, &TouchClick::stateChanged);
+    QString error;
+    QVERIFY2(pulse.start(&error), qPrintable(error));
+    // The main window shown and painted, then a pointer over it: the click
+    // goes onto the sound server before any press...
     CountsPresses top;
     top.setGeometry(0, 0, 100, 100);
-    // (a window that appears under the pointer has it over it)
     QCursor::setPos(top.screen()->geometry().bottomRight());
     app()->showMainWidget(&top);
-    QCOMPARE(click->state(), TouchClick::Idle);
     QVERIFY(QTest::qWaitForWindowExposed(&top));
-    // ...nor after it, while no pointer has come: keys alone never need it.
-    QTest::keyClick(&top, Qt::Key_Left);
-    QTest::qWait(100);
-    QCOMPARE(click->state(), TouchClick::Idle);
-    // A pointer over the window: before any press, the click connects; this
-    // one has no server.
     QTest::mouseMove(top.windowHandle(), QPoint(20, 20));
-    QTRY_COMPARE(click->state(), TouchClick::Failed);
-    QCOMPARE(tries.first().first().value<TouchClick::State>(), TouchClick::Connecting);
+    QTRY_COMPARE(pulse.server.samples().size(), 1);
     QCOMPARE(top.presses, 0);
-
-    // The first press clicks, as far as a missing server lets it.
+    // ...and the first press is heard.
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
+    const Clock::time_point press = Clock::now();
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
+    QVERIFY(pulse.recording.soundAfter(heard, press));
 }
 
 void TestZApplication::oneClickPerPress_data()
@@ -182,16 +177,8 @@ void TestZApplication::switchedOffAndOn()
 // through a real sound server's sink, one sound for each tap.
 void TestZApplication::touchTapsClickOnce()
 {
-    using testing::Clock;
     static QPointingDevice* const finger
         = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
-    testing::PulseServer server;
-    QString error;
-    QVERIFY2(server.start(&error), qPrintable(error));
-    testing::SinkRecording recording(server);
-    QVERIFY2(recording.start(&error), qPrintable(error));
-    qputenv("PULSE_SERVER", server.address().toLocal8Bit());
-
     QWidget top;
     top.resize(240, 320);
     auto* board = new CountsPresses(&top);
@@ -204,22 +191,21 @@ void TestZApplication::touchTapsClickOnce()
         QTest::touchEvent(&top, finger).press(0, w->mapTo(&top, at), &top);
         QTest::touchEvent(&top, finger).release(0, w->mapTo(&top, at), &top);
     };
-    // The click found no server before; a press after its pause finds
-    // this one.
-    QTest::qWait(1100);
-    tap(board, QPoint(120, 120));
-    QTRY_COMPARE(app()->touchClick()->state(), TouchClick::Ready);
-    QTest::qWait(400);
 
     QSignalSpy clicks(app(), &ZApplication::touchClicked);
     QSignalSpy reset(bar->getMidBtn(), &QPushButton::clicked);
     const int pressesBefore = board->presses;
     const Clock::time_point from = Clock::now();
+    // The sounds of one tap, once the first is out and over.
     const auto tapHeard = [&](QWidget* w, QPoint at) {
         const Clock::time_point t = Clock::now();
         tap(w, at);
-        QTest::qWait(400);
-        return recording.sounds(heard, t, t + std::chrono::milliseconds(300)).size();
+        const std::optional<testing::SinkRecording::Sound> sound
+            = pulse.recording.soundAfter(heard, t);
+        if (!sound)
+            return qsizetype(0);
+        QTest::qWait(60);
+        return pulse.recording.sounds(heard, t, Clock::now()).size();
     };
     QCOMPARE(tapHeard(bar->getMidBtn(), bar->getMidBtn()->rect().center()), 1);
     QCOMPARE(reset.count(), 1);
@@ -231,8 +217,7 @@ void TestZApplication::touchTapsClickOnce()
     QCOMPARE(board->presses, pressesBefore + 2);
     QCOMPARE(reset.count(), 1);
     QCOMPARE(clicks.count(), 3);
-    QCOMPARE(recording.sounds(heard, from, Clock::now()).size(), 3);
-    qunsetenv("PULSE_SERVER");
+    QCOMPARE(pulse.recording.sounds(heard, from, Clock::now()).size(), 3);
 }
 
 void TestZApplication::showMainWidget()
@@ -246,7 +231,8 @@ void TestZApplication::showMainWidget()
 
 int main(int argc, char** argv)
 {
-    // No sound server, whatever the machine has.
+    // The test's own sound server only (initTestCase), whatever the
+    // machine has.
     qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
     ZApplication application(argc, argv, ZApplication::GuiClient);
     TestZApplication test;

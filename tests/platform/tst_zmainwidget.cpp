@@ -214,24 +214,61 @@ void TestZMainWidget::screenScalesToTheWindow()
 
 void TestZMainWidget::openingSize_data()
 {
+    QTest::addColumn<QSize>("screen");
     QTest::addColumn<QSize>("available");
+    QTest::addColumn<QMargins>("frame");
     QTest::addColumn<QSize>("opening");
-    QTest::newRow("640 x 480") << QSize(640, 480) << QSize(240, 320);
-    QTest::newRow("smaller than the phone") << QSize(200, 200) << QSize(240, 320);
-    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << QSize(240, 320);
-    QTest::newRow("one short of twice") << QSize(1280, 1279) << QSize(240, 320);
-    QTest::newRow("just twice") << QSize(1280, 1280) << QSize(480, 640);
-    QTest::newRow("2560 x 1440") << QSize(2560, 1440) << QSize(480, 640);
-    QTest::newRow("3840 x 2160") << QSize(3840, 2160) << QSize(720, 960);
+    const QMargins none;
+    // A title bar and borders, as a desktop's window manager draws them.
+    const QMargins framed(4, 40, 4, 4);
+    const QSize phone(240, 320);
+    QTest::newRow("240 x 320 itself") << phone << phone << none << phone;
+    QTest::newRow("smaller than the phone") << QSize(200, 200) << QSize(200, 200) << none << phone;
+    QTest::newRow("640 x 480") << QSize(640, 480) << QSize(640, 480) << framed << phone;
+    QTest::newRow("800 x 600") << QSize(800, 600) << QSize(800, 600) << framed << phone;
+    // Below 1080 lines, half steps: one and a half times the phone.
+    QTest::newRow("1366 x 768") << QSize(1366, 768) << QSize(1366, 768) << framed
+                                << QSize(360, 480);
+    QTest::newRow("1366 x 768, a panel")
+        << QSize(1366, 768) << QSize(1366, 741) << framed << QSize(360, 480);
+    QTest::newRow("1280 x 1024") << QSize(1280, 1024) << QSize(1280, 1024) << framed
+                                 << QSize(480, 640);
+    // From 1080 lines on, whole multiples only.
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << QSize(1920, 1080) << framed
+                                 << QSize(480, 640);
+    QTest::newRow("1920 x 1080, a panel")
+        << QSize(1920, 1080) << QSize(1920, 1053) << framed << QSize(480, 640);
+    QTest::newRow("1920 x 1080, panels taking half")
+        << QSize(1920, 1080) << QSize(1920, 540) << framed << phone;
+    QTest::newRow("1920 x 1200") << QSize(1920, 1200) << QSize(1920, 1200) << framed
+                                 << QSize(480, 640);
+    QTest::newRow("2560 x 1439") << QSize(2560, 1439) << QSize(2560, 1439) << framed
+                                 << QSize(480, 640);
+    QTest::newRow("2560 x 1440") << QSize(2560, 1440) << QSize(2560, 1440) << framed
+                                 << QSize(720, 960);
+    QTest::newRow("2560 x 1440, a panel")
+        << QSize(2560, 1440) << QSize(2560, 1400) << framed << QSize(720, 960);
+    QTest::newRow("3840 x 2160") << QSize(3840, 2160) << QSize(3840, 2160) << framed
+                                 << QSize(960, 1280);
+    // A phone's screen: 720 x 1440 pixels, at its compositor's scale 1 and
+    // 2; the compositor then gives the window the whole width anyway.
+    QTest::newRow("720 x 1440 phone")
+        << QSize(720, 1440) << QSize(720, 1440) << none << QSize(720, 960);
+    QTest::newRow("720 x 1440 phone, framed")
+        << QSize(720, 1440) << QSize(720, 1440) << framed << QSize(480, 640);
+    QTest::newRow("720 x 1440 phone at scale 2, its bars")
+        << QSize(360, 720) << QSize(360, 660) << none << QSize(360, 480);
 }
 
-// The largest whole multiple of the phone's screen in half the height, at
-// least the phone's screen.
+// Two thirds of the screen's height at most, whole multiples from 1080 lines
+// on, the frame inside the available area, at least the phone's screen.
 void TestZMainWidget::openingSize()
 {
+    QFETCH(QSize, screen);
     QFETCH(QSize, available);
+    QFETCH(QMargins, frame);
     QFETCH(QSize, opening);
-    QCOMPARE(ZMainWidget::openingSize(available), opening);
+    QCOMPARE(ZMainWidget::openingSize(screen, available, frame), opening);
 }
 
 void TestZMainWidget::contentHasItsSizeAtTheFirstPaint_data()

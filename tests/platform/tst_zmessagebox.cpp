@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The framework's message box: its buttons, text and icon, and the keys and
-// taps that close it while it runs modally, and its size on a screen shown
-// larger.
+// taps that close it while it runs modally, its size and place on a
+// screen shown larger, and its system icons drawn for the screen.
+#include "densityscreens.h"
+#include "resiconreader.h"
 #include "screenscale.h"
+#include "zmainwidget.h"
 #include "zmessagebox.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -71,6 +76,10 @@ private slots:
     void defaultButtonOfSeveral();
     void boxScalesWithItsWindow_data();
     void boxScalesWithItsWindow();
+    void systemIconsDrawnForTheScreen_data();
+    void systemIconsDrawnForTheScreen();
+    void boxOfAWindowLargerThanItsScreen_data();
+    void boxOfAWindowLargerThanItsScreen();
 };
 
 void TestZMessageBox::oneButtonBox()
@@ -242,6 +251,116 @@ void TestZMessageBox::boxScalesWithItsWindow()
     QVERIFY2(qAbs(atScale.height() - atOne.height() * scale) <= 0.1 * atOne.height() * scale,
         qPrintable(
             QStringLiteral("%1 high, %2 at scale 1").arg(atScale.height()).arg(atOne.height())));
+}
+
+void TestZMessageBox::systemIconsDrawnForTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<qreal>("ratio");
+    const struct
+    {
+        qreal scale;
+        qreal ratio;
+    } screens[] = { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 1, 2 }, { 1.5, 2 }, { 2, 2 }, { 1, 3 } };
+    for (const char* name : { "Dialog_Complete", "Dialog_Error", "Dialog_Exclamatory_Mark" }) {
+        for (const auto& screen : screens)
+            QTest::addRow("%s, scale %g, ratio %g", name, screen.scale, screen.ratio)
+                << QByteArray(name) << screen.scale << screen.ratio;
+    }
+}
+
+// A box with a system icon, reporting to a window drawn at a scale on a
+// screen of a density, shows the icon as the reader draws it at once for
+// that many device pixels: pixel for pixel, on the box's background, not a
+// smaller picture blown up. At 1 and 1, the phone's screen, that is the
+// icon as it was given.
+void TestZMessageBox::systemIconsDrawnForTheScreen()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(qreal, scale);
+    QFETCH(qreal, ratio);
+    QScreen* screen = screenOfRatio(ratio);
+    QVERIFY2(screen, "the platform has a screen of each ratio (screens.json)");
+
+    QWidget window;
+    window.setScreen(screen);
+    window.move(screen->geometry().topLeft());
+    window.resize(qRound(240 * scale), qRound(320 * scale));
+    publishScreenScale(&window, scale);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.devicePixelRatio(), ratio);
+
+    ZMessageBox box(&window, QPixmap(), "<h3>Game Saved!</h3>", "OK", QString(), QString(), 1);
+    const QPixmap given = RES_ICON_Reader().getIcon(name.constData(), true);
+    box.setIconPixmap(given);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTRY_COMPARE(box.devicePixelRatio(), ratio);
+    const QLabel* iconLabel = nullptr;
+    for (const QLabel* l : box.findChildren<QLabel*>()) {
+        if (!l->pixmap().isNull())
+            iconLabel = l;
+    }
+    QVERIFY(iconLabel);
+
+    QPixmap direct = RES_ICON_Reader().getIcon(name.constData(), true, scale * ratio);
+    direct.setDevicePixelRatio(1);
+    QImage expected(direct.size(), QImage::Format_RGB32);
+    expected.fill(box.palette().color(QPalette::Window));
+    {
+        QPainter p(&expected);
+        p.drawPixmap(0, 0, direct);
+    }
+    QImage shown = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shown.setDevicePixelRatio(1);
+    QCOMPARE(shown.copy(QRect(iconLabel->pos() * ratio, direct.size())), expected);
+    if (scale == 1 && ratio == 1)
+        QCOMPARE(iconLabel->pixmap().cacheKey(), given.cacheKey());
+}
+
+void TestZMessageBox::boxOfAWindowLargerThanItsScreen_data()
+{
+    QTest::addColumn<QPoint>("at"); // the window's place, from the screen's top left
+    QTest::newRow("from the top left") << QPoint(0, 0);
+    // Only its bottom right corner on the screen: the box comes there.
+    QTest::newRow("mostly off the screen") << QPoint(-3000, -3000);
+    QTest::newRow("its top left in the middle") << QPoint(800, 600);
+}
+
+// A window larger than its screen (X11 allows it) shows the phone's screen
+// at a scale that no screen shows whole. Its box is the phone's box at the
+// largest scale the screen shows the phone's screen at, and opens inside the
+// screen's available area, over the window.
+void TestZMessageBox::boxOfAWindowLargerThanItsScreen()
+{
+    QFETCH(QPoint, at);
+    ZMainWidget window(false, nullptr, nullptr, Qt::WindowFlags());
+    window.resize(4000, 4000);
+    window.move(QGuiApplication::primaryScreen()->geometry().topLeft() + at);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The screen Qt gives the window, of those it covers.
+    const QRect screen = window.screen()->geometry();
+    const QRect available = window.screen()->availableGeometry();
+    const qreal largest = qMin(screen.width() / 240.0, screen.height() / 320.0);
+    QVERIFY(window.scale() > largest);
+
+    auto* box = new ZMessageBox(&window, QPixmap(), "<h3>Game Saved!</h3><br>State on:\nThu Nov 20",
+        "OK", QString(), QString(), 1);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QRect shown = box->frameGeometry();
+    QCOMPARE(shown.width(), qRound(224 * largest));
+    QVERIFY2(available.contains(shown),
+        qPrintable(QStringLiteral("at %1,%2 %3 x %4")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())));
+    QVERIFY(window.frameGeometry().contains(shown));
+    delete box;
 }
 
 QTEST_MAIN(TestZMessageBox)

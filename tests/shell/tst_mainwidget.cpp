@@ -2,6 +2,7 @@
 // The main window as the player meets it: the start state, every menu entry
 // and soft key reaching its command, the title following the score, the tile
 // shape, the touch-sound switch and the About box.
+#include "aboutpicture.h"
 #include "appdirectory.h"
 #include "boxcloser.h"
 #include "builddate.h"
@@ -12,6 +13,7 @@
 #include "mainwidget.h"
 #include "messagebox.h"
 #include "qpopupmenu.h"
+#include "slowpicture.h"
 #include "utilcst.h"
 #include "widget.h"
 #include "zapplication.h"
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -31,6 +34,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <ctime>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +115,40 @@ QString aboutIconPath()
     return QString("%1/ezx_dia_50x50.png").arg(appDirectory());
 }
 
+// An About box is done once its picture, if it has one, is decoded or given
+// up: then it shows the icon it keeps.
+bool pictureSettled(const ZMessageBox* box)
+{
+    const auto* decoder = box->findChild<AboutPicture*>();
+    return !decoder || decoder->finished();
+}
+
+QImage systemIcon()
+{
+    return argb(resourceIcon("Dialog_Exclamatory_Mark").toImage());
+}
+
+// A picture that takes the decoder minutes: some 4 MB, just under the size
+// of file that is read at all.
+QByteArray minutesOfDecoding()
+{
+    return slowJpeg(4096, 4096, 100000);
+}
+
+bool writeAboutPicture(const QByteArray& bytes)
+{
+    QFile file(aboutIconPath());
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The processor time of the whole program, all its threads.
+qint64 processorMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 } // namespace
 
 class TestMainWidget : public QObject
@@ -148,6 +187,10 @@ private slots:
     void aboutPictureNotARegularFile();
     void aboutPictureThatDoesNotLoad_data();
     void aboutPictureThatDoesNotLoad();
+    void aboutPictureFormats_data();
+    void aboutPictureFormats();
+    void aboutPictureThatTakesTooLong();
+    void aboutBoxClosedDuringTheDecode();
 };
 
 // Removes whatever stands under the About picture's name and the spare
@@ -457,7 +500,7 @@ void TestMainWidget::aboutWithSystemIcon()
 {
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher;
+    BoxCloser catcher(pictureSettled);
     win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     const SeenBox& box = catcher.seen[0];
@@ -495,7 +538,7 @@ void TestMainWidget::aboutWithIconFile()
     QVERIFY(picture.save(aboutIconPath(), "PNG"));
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher;
+    BoxCloser catcher(pictureSettled);
     win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(argb(catcher.seen[0].icon), picture);
@@ -525,7 +568,7 @@ void TestMainWidget::aboutPictureSize()
     QVERIFY(image.save(aboutIconPath(), "PNG"));
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher;
+    BoxCloser catcher(pictureSettled);
     win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(catcher.seen[0].icon.size(), icon);
@@ -578,7 +621,7 @@ void TestMainWidget::aboutPictureNotARegularFile()
 
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher;
+    BoxCloser catcher(pictureSettled);
     {
         FifoGuard guard(fifo.toStdString());
         win.item(MainWidget::AboutItem)->trigger();
@@ -629,11 +672,96 @@ void TestMainWidget::aboutPictureThatDoesNotLoad()
     }
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher;
+    BoxCloser catcher(pictureSettled);
     win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QVERIFY(catcher.seen[0].text.startsWith("<h3>About Morvane</h3>"));
     QCOMPARE(argb(catcher.seen[0].icon), argb(resourceIcon("Dialog_Exclamatory_Mark").toImage()));
+}
+
+void TestMainWidget::aboutPictureFormats_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QColor>("colour");
+
+    // Whatever the name says, the format is found from the bytes.
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(0x20, 0x60, 0xc0));
+    for (const char* format : { "PNG", "JPEG", "BMP", "PPM", "XPM" }) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, format, 100));
+        QTest::newRow(format) << bytes << QColor(0x20, 0x60, 0xc0);
+    }
+    // A progressive JPEG of the kind below, with no scan repeated: it loads
+    // at once.
+    QTest::newRow("progressive JPEG") << slowJpeg(40, 30, 0) << QColor(0x80, 0x80, 0x80);
+}
+
+void TestMainWidget::aboutPictureFormats()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QColor, colour);
+    QVERIFY(writeAboutPicture(bytes));
+    Window win;
+    QVERIFY(win.complete());
+    BoxCloser catcher(pictureSettled);
+    win.item(MainWidget::AboutItem)->trigger();
+    QCOMPARE(catcher.seen.size(), 1);
+    const QImage icon = catcher.seen[0].icon;
+    QCOMPARE(icon.size(), QSize(40, 30));
+    const QColor centre = icon.pixelColor(icon.width() / 2, icon.height() / 2);
+    // JPEG's colours come back within a step or two.
+    QVERIFY2(qAbs(centre.red() - colour.red()) <= 2 && qAbs(centre.green() - colour.green()) <= 2
+            && qAbs(centre.blue() - colour.blue()) <= 2,
+        qPrintable(centre.name()));
+}
+
+// A picture that would take the decoder minutes: the box is there at once,
+// with the system icon, and keeps it; the decoder is stopped at its time
+// limit rather than left to run.
+void TestMainWidget::aboutPictureThatTakesTooLong()
+{
+    QVERIFY(writeAboutPicture(minutesOfDecoding()));
+    Window win;
+    QVERIFY(win.complete());
+    bool shownWhileDecoding = false;
+    bool stopped = false;
+    QElapsedTimer clock;
+    BoxCloser catcher([&](const ZMessageBox* box) {
+        const auto* decoder = box->findChild<AboutPicture*>();
+        if (decoder && !decoder->finished() && argb(box->iconPixmap().toImage()) == systemIcon())
+            shownWhileDecoding = true;
+        stopped = decoder && decoder->finished();
+        // Left to itself it would run for minutes more.
+        return stopped || clock.hasExpired(60000);
+    });
+    clock.start();
+    win.item(MainWidget::AboutItem)->trigger();
+    QVERIFY(shownWhileDecoding);
+    QVERIFY2(stopped, "the decoder still ran after a minute");
+    QCOMPARE(catcher.seen.size(), 1);
+    QVERIFY(catcher.seen[0].text.startsWith("<h3>About Morvane</h3>"));
+    QCOMPARE(argb(catcher.seen[0].icon), systemIcon());
+}
+
+// Closed while its picture is being decoded, the box goes at once, and the
+// decoder with it: the program does not go on working at it to the time
+// limit.
+void TestMainWidget::aboutBoxClosedDuringTheDecode()
+{
+    QVERIFY(writeAboutPicture(minutesOfDecoding()));
+    Window win;
+    QVERIFY(win.complete());
+    BoxCloser catcher;
+    const qint64 before = processorMs();
+    win.item(MainWidget::AboutItem)->trigger();
+    const qint64 spent = processorMs() - before;
+    QCOMPARE(catcher.seen.size(), 1);
+    QCOMPARE(argb(catcher.seen[0].icon), systemIcon());
+    QVERIFY2(spent < AboutPicture::timeLimitMs / 2,
+        qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+    QVERIFY(win.w.findChildren<AboutPicture*>().isEmpty());
 }
 
 int main(int argc, char** argv)

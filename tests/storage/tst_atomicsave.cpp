@@ -17,6 +17,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +85,8 @@ private slots:
     void specialFilesLeftAlone();
     void unwritableDirectory_data();
     void unwritableDirectory();
+    void staleTemporariesSwept_data();
+    void staleTemporariesSwept();
 
 private:
     QString path() const { return dir + QStringLiteral("/file"); }
@@ -299,6 +304,80 @@ void TestAtomicSave::unwritableDirectory()
     QCOMPARE(WEXITSTATUS(status) == 0, saved);
     QCOMPARE(readFile(path()), after);
     QCOMPARE(entries(dir), QStringList { QStringLiteral("file") });
+}
+
+void TestAtomicSave::staleTemporariesSwept_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<FileKind>("kind");
+    // Who else has the file: nobody, a save still at work on it (which
+    // holds it locked), or another user, who owns it.
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("swept");
+
+    // What a save killed midway leaves: its temporary file, named after
+    // the file it was to replace, which nothing holds any more.
+    QTest::newRow("a killed save's") << "file.Ab3dE9" << FileKind::Regular << "" << true;
+    QTest::newRow("a killed save's, digits only")
+        << "file.012345" << FileKind::Regular << "" << true;
+    // Everything else stays as it is.
+    QTest::newRow("a save's at work") << "file.Ab3dE9" << FileKind::Regular << "save" << false;
+    QTest::newRow("another user's") << "file.Ab3dE9" << FileKind::Regular << "user" << false;
+    QTest::newRow("a link to a file") << "file.Ab3dE9" << FileKind::LinkToRegular << "" << false;
+    QTest::newRow("a FIFO") << "file.Ab3dE9" << FileKind::Fifo << "" << false;
+    QTest::newRow("a directory") << "file.Ab3dE9" << FileKind::Directory << "" << false;
+    QTest::newRow("five characters") << "file.Ab3dE" << FileKind::Regular << "" << false;
+    QTest::newRow("seven characters") << "file.Ab3dE9x" << FileKind::Regular << "" << false;
+    QTest::newRow("not a letter or digit") << "file.Ab-dE9" << FileKind::Regular << "" << false;
+    QTest::newRow("no dot") << "file_Ab3dE9" << FileKind::Regular << "" << false;
+    QTest::newRow("another name's") << "files.Ab3dE9" << FileKind::Regular << "" << false;
+    QTest::newRow("a longer name's") << "xfile.Ab3dE9" << FileKind::Regular << "" << false;
+    QTest::newRow("more after it") << "file.Ab3dE9.png" << FileKind::Regular << "" << false;
+}
+
+// A save takes away what earlier saves of its name left when they were
+// killed, and nothing else.
+void TestAtomicSave::staleTemporariesSwept()
+{
+    QFETCH(QString, name);
+    QFETCH(FileKind, kind);
+    QFETCH(QString, holder);
+    QFETCH(bool, swept);
+
+    const QString stray = dir + QLatin1Char('/') + name;
+    const QString elsewhere = tempDir->path() + QStringLiteral("/elsewhere");
+    QVERIFY(makeFile(kind, stray, elsewhere, previousBytes));
+    const QByteArray strayName = QFile::encodeName(stray);
+    int held = -1;
+    if (holder == "save") {
+        held = ::open(strayName.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    } else if (holder == "user") {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const passwd* nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QCOMPARE(::chown(strayName.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const QString before = fileEntry(stray);
+    const QString target = fileEntry(elsewhere);
+
+    {
+        FifoGuard guard(kind == FileKind::Fifo ? stray.toStdString() : std::string());
+        QVERIFY(saveAtomically(path(), writer(Writer::Whole), rulesOf(true, true)));
+        QVERIFY2(!guard.fired(), "the save waited on a FIFO");
+    }
+    if (held >= 0)
+        ::close(held);
+    QCOMPARE(readFile(path()), newBytes);
+    QCOMPARE(fileEntry(stray), swept ? QStringLiteral("missing") : before);
+    QCOMPARE(fileEntry(elsewhere), target);
+    QStringList left { QStringLiteral("file") };
+    if (!swept)
+        left.append(name);
+    left.sort();
+    QCOMPARE(entries(dir), left);
 }
 
 QTEST_GUILESS_MAIN(TestAtomicSave)

@@ -9,9 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <utility>
+
 namespace testing {
 
-BoxCloser::BoxCloser()
+BoxCloser::BoxCloser(std::function<bool(const ZMessageBox*)> ready)
+    : ready(std::move(ready))
 {
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, this, &BoxCloser::closeActiveBox);
@@ -21,7 +24,7 @@ BoxCloser::BoxCloser()
 void BoxCloser::closeActiveBox()
 {
     auto* box = qobject_cast<ZMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible())
+    if (!box || !box->isVisible() || (ready && !ready(box)))
         return;
     const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
     seen << SeenBox { box->text(), box->iconPixmap().toImage(), box->parentWidget(),

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QWidget;
+class ZMessageBox;
 
 namespace testing {
 
@@ -29,7 +30,9 @@ struct SeenBox
 class BoxCloser : public QObject
 {
 public:
-    BoxCloser();
+    // Each box is closed as soon as it shows, or, with ready, once ready
+    // says of it that it is done (a box whose icon comes later).
+    explicit BoxCloser(std::function<bool(const ZMessageBox*)> ready = nullptr);
 
     // Every box closed so far, in order.
     QList<SeenBox> seen;
@@ -41,6 +44,7 @@ public:
 private:
     void closeActiveBox();
 
+    std::function<bool(const ZMessageBox*)> ready;
     QTimer poll;
 };
 

@@ -258,3 +258,37 @@ ChildResult runChild(
     }
     return process.finish();
 }
+
+namespace {
+
+bool tracedNow(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("TracerPid:"))
+            return line.mid(10).trimmed() != "0";
+    }
+    return false;
+}
+
+} // namespace
+
+bool startTracer(ChildProcess& strace, pid_t pid, const QStringList& options)
+{
+    ChildOptions quiet;
+    quiet.discardOutput = true;
+    if (!strace.start(ProgramKind::System, QStringLiteral("strace"),
+            QStringList { QStringLiteral("-qq"), QStringLiteral("-p"), QString::number(pid) }
+                + options,
+            quiet))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!tracedNow(pid)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        ::usleep(20000);
+    }
+    return true;
+}

@@ -88,6 +88,13 @@ QStringList testEmulator();
 ChildResult runChild(ProgramKind kind, const QString& program, const QStringList& args,
     const ChildOptions& options = ChildOptions());
 
+// Starts strace on the running process pid with the options given (which
+// calls, on what, slowed down how: "-P", path, "-e", "inject=..."), its
+// output thrown away, and returns once it has attached: false, with the
+// reason in strace's error(), when it did not within 20 seconds. The calls
+// are those of pid's main thread, on which the program saves.
+bool startTracer(ChildProcess& strace, pid_t pid, const QStringList& options);
+
 // Whether the executable is built for the processor that this test program
 // runs on: the same ELF machine.
 bool builtForThisMachine(const QString& executable);

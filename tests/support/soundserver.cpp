@@ -5,6 +5,7 @@
 #include "childprocess.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -51,10 +52,13 @@ pid_t spawn(const QList<QByteArray>& args, const QByteArray& log, const QList<QB
     _exit(127);
 }
 
+// A stopped process ends only once it goes on.
 void end(pid_t& pid, int signal = SIGTERM)
 {
-    if (pid > 0 && ::kill(pid, signal) == 0)
+    if (pid > 0 && ::kill(pid, signal) == 0) {
+        ::kill(pid, SIGCONT);
         waitpid(pid, nullptr, 0);
+    }
     pid = 0;
 }
 
@@ -145,6 +149,63 @@ bool PulseServer::start(QString* error)
 void PulseServer::kill()
 {
     end(pid, SIGKILL);
+}
+
+// (A pid of 0 would signal this process's whole group.)
+void PulseServer::freeze()
+{
+    if (pid > 0)
+        ::kill(pid, SIGSTOP);
+}
+
+void PulseServer::thaw()
+{
+    if (pid > 0)
+        ::kill(pid, SIGCONT);
+}
+
+namespace {
+
+// pactl's listing of one kind of object on the server, line by line.
+QList<QByteArray> listing(const QString& address, const char* kind, bool brief)
+{
+    QStringList args { QStringLiteral("--server=") + address, QStringLiteral("list") };
+    if (brief)
+        args << QStringLiteral("short");
+    args << QString::fromLatin1(kind);
+    ChildOptions options;
+    options.timeoutMs = 20000;
+    const ChildResult r = runChild(ProgramKind::System, QStringLiteral("pactl"), args, options);
+    return r.succeeded() ? r.out.split('\n') : QList<QByteArray>();
+}
+
+} // namespace
+
+QList<int> PulseServer::clients(const QString& applicationName) const
+{
+    // "Client #N", then its properties, one of them its application name.
+    QList<int> found;
+    int index = -1;
+    const QByteArray name = "application.name = \"" + applicationName.toUtf8() + '"';
+    for (const QByteArray& line : listing(address(), "clients", false)) {
+        if (line.startsWith("Client #"))
+            index = line.mid(8).toInt();
+        else if (line.trimmed() == name && index >= 0)
+            found.append(index);
+    }
+    return found;
+}
+
+QStringList PulseServer::samples() const
+{
+    // "INDEX<tab>NAME<tab>FORMAT<tab>SECONDS"
+    QStringList names;
+    for (const QByteArray& line : listing(address(), "samples", true)) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 1)
+            names.append(QString::fromUtf8(fields[1]));
+    }
+    return names;
 }
 
 // --- Recording the sink -----------------------------------------------------
@@ -250,6 +311,28 @@ QList<SinkRecording::Sound> SinkRecording::sounds(
     return found;
 }
 
+std::vector<qint16> SinkRecording::samples(Clock::time_point from, Clock::time_point to) const
+{
+    std::vector<qint16> all;
+    forEach(from, to, [&](Clock::time_point, qint16 sample) { all.push_back(sample); });
+    return all;
+}
+
+std::optional<SinkRecording::Sound> SinkRecording::soundAfter(
+    int threshold, Clock::time_point from) const
+{
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(patienceMs);
+    for (;;) {
+        const QList<Sound> found = sounds(threshold, from, Clock::now());
+        if (!found.isEmpty())
+            return found.first();
+        if (Clock::now() > until)
+            return std::nullopt;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        usleep(2000);
+    }
+}
+
 int SinkRecording::peak(Clock::time_point from, Clock::time_point to) const
 {
     int highest = 0;
@@ -257,6 +340,14 @@ int SinkRecording::peak(Clock::time_point from, Clock::time_point to) const
         highest = std::max(highest, std::abs(int(sample)));
     });
     return highest;
+}
+
+bool RecordedServer::start(QString* error)
+{
+    if (!server.start(error) || !recording.start(error))
+        return false;
+    qputenv("PULSE_SERVER", server.address().toLocal8Bit());
+    return true;
 }
 
 // --- The fake servers -------------------------------------------------------

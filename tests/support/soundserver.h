@@ -12,11 +12,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -47,6 +49,15 @@ public:
     bool running() const { return pid > 0; }
     // Ends it at once, as a crash would: no goodbye to its clients.
     void kill();
+    // Stops it where it stands, as a hung server is, and lets it go on.
+    void freeze();
+    void thaw();
+
+    // What the server holds, as pactl lists it: the index of each client
+    // connected under an application name (each connection has an index of
+    // its own), and the names of the samples in its cache.
+    QList<int> clients(const QString& applicationName) const;
+    QStringList samples() const;
 
 private:
     QTemporaryDir dir;
@@ -78,9 +89,17 @@ public:
     // The sounds recorded between from and to (stretches less than 50 ms
     // apart count as one).
     QList<Sound> sounds(int threshold, Clock::time_point from, Clock::time_point to) const;
+    // The first sound that comes out after from, waited for while this
+    // thread's event loop runs, for up to patienceMs (a loaded machine can
+    // be slow to give it out); nullopt when none came.
+    static constexpr int patienceMs = 5000;
+    std::optional<Sound> soundAfter(int threshold, Clock::time_point from) const;
     // The highest sample level between from and to: the noise, in a quiet
     // stretch.
     int peak(Clock::time_point from, Clock::time_point to) const;
+    // The samples recorded between from and to, as the sink gave them out
+    // (at PulseServer::rate).
+    std::vector<qint16> samples(Clock::time_point from, Clock::time_point to) const;
 
 private:
     void read(int fd);
@@ -97,6 +116,16 @@ private:
     mutable std::mutex lock;
     std::vector<Block> blocks;
     std::atomic<bool> flowing { false };
+};
+
+// A real server with its sink recorded, named by PULSE_SERVER for the
+// connections that this process makes from then on.
+struct RecordedServer
+{
+    PulseServer server;
+    SinkRecording recording { server };
+    // False, with the reason in error, when either does not start.
+    bool start(QString* error);
 };
 
 // A server that takes connections on a socket and then fails its clients.

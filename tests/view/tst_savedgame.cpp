@@ -600,25 +600,10 @@ void TestSavedGame::killedDuringTheInPlaceSave()
 
         // Every call on save.dat waits 20 ms before it runs.
         ChildProcess strace;
-        ChildOptions quiet;
-        quiet.discardOutput = true;
-        QVERIFY2(strace.start(ProgramKind::System, QStringLiteral("strace"),
-                     { QStringLiteral("-qq"), QStringLiteral("-p"), QString::number(pid),
-                         QStringLiteral("-P"), savePath(), QStringLiteral("-e"),
-                         QStringLiteral("inject=all:delay_enter=20000") },
-                     quiet),
-            qPrintable(strace.error()));
-        const auto traced = [pid] {
-            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-            if (!status.open(QIODevice::ReadOnly))
-                return false;
-            for (const QByteArray& line : status.readAll().split('\n')) {
-                if (line.startsWith("TracerPid:"))
-                    return line.mid(10).trimmed() != "0";
-            }
-            return false;
-        };
-        QVERIFY2(QTest::qWaitFor(traced, 20000), "strace did not attach");
+        QVERIFY2(startTracer(strace, pid_t(pid),
+                     { QStringLiteral("-P"), savePath(), QStringLiteral("-e"),
+                         QStringLiteral("inject=all:delay_enter=20000") }),
+            qPrintable("strace did not attach: " + strace.error()));
 
         QVERIFY(child.write("go\n"));
         QTest::qSleep(int(random.bounded(1000)));

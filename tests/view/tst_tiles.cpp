@@ -141,6 +141,7 @@ private slots:
     void screenshotKeepsTheLogicalSize();
     void scaledScreenDrawsAtItsDensity_data();
     void scaledScreenDrawsAtItsDensity();
+    void windowLargerThanItsScreen();
     void screenshotOfAScaledScreenIsThePhones_data();
     void screenshotOfAScaledScreenIsThePhones();
 
@@ -504,6 +505,40 @@ void TestTiles::scaledScreenDrawsAtItsDensity()
     }
 }
 
+// A window larger than its screen shows the phone's screen at a scale no
+// screen shows whole (12.5 for 4000 x 4000, on a screen of 1600 x 1200). Its
+// board is the board as the screen shows it at its largest, 3.75, each pixel
+// of that blown up to a block: no more of it is ever seen at once.
+void TestTiles::windowLargerThanItsScreen()
+{
+    MainScreen window(QSize(4000, 4000));
+    Widget* board = window.view;
+    QVERIFY(showAt(&window, 1));
+    const QSize screen = window.screen()->size();
+    const qreal largest = qMin(screen.width() / 240.0, screen.height() / 320.0);
+    QVERIFY(window.scale() > largest);
+
+    const QImage shown = rgb(board->grab().toImage());
+    const QImage drawn = drawnAt(board, largest);
+    const qreal block = window.scale() / largest;
+    // Its whole pixels: the last row and column may be partly outside.
+    const QSize drawnSize(int(240 * largest), int(258 * largest));
+    for (int y = 0; y < drawnSize.height(); ++y) {
+        for (int x = 0; x < drawnSize.width(); ++x) {
+            const int atX = int((x + 0.5) * block);
+            const int atY = int((y + 0.5) * block);
+            if (pixelAt(shown, atX, atY) != pixelAt(drawn, x, y))
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) shows %3, drawn (%4, %5) is %6")
+                                     .arg(atX)
+                                     .arg(atY)
+                                     .arg(pixelAt(shown, atX, atY), 8, 16)
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(pixelAt(drawn, x, y), 8, 16)));
+        }
+    }
+}
+
 void TestTiles::screenshotOfAScaledScreenIsThePhones_data()
 {
     QTest::addColumn<QSize>("window");
@@ -512,6 +547,7 @@ void TestTiles::screenshotOfAScaledScreenIsThePhones_data()
     QTest::newRow("2, in a wider window") << QSize(580, 640) << 1.0;
     QTest::newRow("3") << QSize(720, 960) << 1.0;
     QTest::newRow("2, ratio 2") << QSize(480, 640) << 2.0;
+    QTest::newRow("12.5, a window larger than its screen") << QSize(4000, 4000) << 1.0;
 }
 
 // However large the window shows the phone's screen, the PNG is the phone's

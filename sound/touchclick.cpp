@@ -2,81 +2,12 @@
 // The touch-screen click through the sound server (see touchclick.h).
 #include "touchclick.h"
 
-#include "pulseloop.h"
+#include "pulselibrary.h"
 
 #include <QFile>
 #include <QtEndian>
 
-#include <pulse/context.h>
-#include <pulse/scache.h>
-#include <pulse/stream.h>
-
-#include <dlfcn.h>
-
 namespace {
-
-// The few calls of the client library that the click makes, looked up once
-// in the library opened at run time.
-struct Pulse
-{
-    decltype(&pa_context_new) contextNew;
-    decltype(&pa_context_set_state_callback) contextSetStateCallback;
-    decltype(&pa_context_get_state) contextGetState;
-    decltype(&pa_context_connect) contextConnect;
-    decltype(&pa_context_disconnect) contextDisconnect;
-    decltype(&pa_context_unref) contextUnref;
-    decltype(&pa_context_play_sample) contextPlaySample;
-    decltype(&pa_operation_unref) operationUnref;
-    decltype(&pa_stream_new) streamNew;
-    decltype(&pa_stream_set_state_callback) streamSetStateCallback;
-    decltype(&pa_stream_get_state) streamGetState;
-    decltype(&pa_stream_connect_upload) streamConnectUpload;
-    decltype(&pa_stream_write) streamWrite;
-    decltype(&pa_stream_finish_upload) streamFinishUpload;
-    decltype(&pa_stream_unref) streamUnref;
-};
-
-template <typename F> bool find(void* library, const char* name, F* function)
-{
-    *function = reinterpret_cast<F>(dlsym(library, name));
-    return *function != nullptr;
-}
-
-// The library, or null when this machine has none; opened once and kept.
-const Pulse* pulse()
-{
-    static const Pulse* const table = []() -> const Pulse* {
-        // The game has no console: the library's own diagnostics (a shared
-        // memory pool it cannot make, a server that breaks the protocol) go
-        // to the system log, unless the user has chosen where with one of its
-        // variables.
-        const bool logAsked = qEnvironmentVariableIsSet("PULSE_LOG_SYSLOG")
-            || qEnvironmentVariableIsSet("PULSE_LOG_JOURNAL");
-        if (!logAsked)
-            qputenv("PULSE_LOG_SYSLOG", "1");
-        void* library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return nullptr;
-        static Pulse p;
-        const bool all = find(library, "pa_context_new", &p.contextNew)
-            && find(library, "pa_context_set_state_callback", &p.contextSetStateCallback)
-            && find(library, "pa_context_get_state", &p.contextGetState)
-            && find(library, "pa_context_connect", &p.contextConnect)
-            && find(library, "pa_context_disconnect", &p.contextDisconnect)
-            && find(library, "pa_context_unref", &p.contextUnref)
-            && find(library, "pa_context_play_sample", &p.contextPlaySample)
-            && find(library, "pa_operation_unref", &p.operationUnref)
-            && find(library, "pa_stream_new", &p.streamNew)
-            && find(library, "pa_stream_set_state_callback", &p.streamSetStateCallback)
-            && find(library, "pa_stream_get_state", &p.streamGetState)
-            && find(library, "pa_stream_connect_upload", &p.streamConnectUpload)
-            && find(library, "pa_stream_write", &p.streamWrite)
-            && find(library, "pa_stream_finish_upload", &p.streamFinishUpload)
-            && find(library, "pa_stream_unref", &p.streamUnref);
-        return all ? &p : nullptr;
-    }();
-    return table;
-}
 
 // One name for every copy of the game: a new upload replaces the old one,
 // so the server's cache holds the click once.
@@ -105,7 +36,7 @@ QByteArray samplesOf(const QByteArray& wave, pa_sample_spec* format)
 
 TouchClick::TouchClick(QObject* parent)
     : QObject(parent)
-    , loop(new PulseLoop(this))
+    , loop(nullptr)
     , context(nullptr)
     , upload(nullptr)
     , unanswered(0)
@@ -115,10 +46,13 @@ TouchClick::TouchClick(QObject* parent)
     connect(&deadline, &QTimer::timeout, this, &TouchClick::giveUp);
 }
 
+// Every context goes before the main loop that it runs on.
 TouchClick::~TouchClick()
 {
     drop();
     freeRetired();
+    if (loop)
+        pulseLibrary()->mainloopFree(loop);
 }
 
 QByteArray TouchClick::waveFile()
@@ -131,15 +65,18 @@ void TouchClick::connectToServer()
 {
     if (current == Connecting || current == Ready || current == Unavailable)
         return;
-    if (lastTry.isValid() && lastTry.elapsed() < 1000)
+    if (lastTry.isValid() && lastTry.elapsed() < retryMs)
         return;
-    const Pulse* pa = pulse();
+    // Checked first: with another event loop the libraries are never loaded.
+    const PulseLibrary* pa = glibEventLoopHere() ? pulseLibrary() : nullptr;
     if (!pa) {
         setState(Unavailable);
         return;
     }
     lastTry.start();
-    context = pa->contextNew(loop->api(), "Morvane");
+    if (!loop)
+        loop = pa->mainloopNew(pa->defaultContext());
+    context = loop ? pa->contextNew(pa->mainloopApi(loop), "Morvane") : nullptr;
     if (!context) {
         setState(Failed);
         return;
@@ -155,7 +92,7 @@ void TouchClick::connectToServer()
 void TouchClick::contextChanged(pa_context* context, void* self)
 {
     auto* click = static_cast<TouchClick*>(self);
-    const Pulse* pa = pulse();
+    const PulseLibrary* pa = pulseLibrary();
     switch (pa->contextGetState(context)) {
     case PA_CONTEXT_READY: {
         pa_sample_spec format {};
@@ -183,7 +120,7 @@ void TouchClick::contextChanged(pa_context* context, void* self)
 void TouchClick::streamChanged(pa_stream* stream, void* self)
 {
     auto* click = static_cast<TouchClick*>(self);
-    const Pulse* pa = pulse();
+    const PulseLibrary* pa = pulseLibrary();
     switch (pa->streamGetState(stream)) {
     case PA_STREAM_READY:
         if (pa->streamWrite(stream, click->pcm.constData(), size_t(click->pcm.size()), nullptr, 0,
@@ -223,7 +160,7 @@ void TouchClick::play()
 
 void TouchClick::sendPlay()
 {
-    const Pulse* pa = pulse();
+    const PulseLibrary* pa = pulseLibrary();
     pa_operation* op = pa->contextPlaySample(
         context, sampleName, nullptr, PA_VOLUME_NORM, &TouchClick::playAnswered, this);
     if (!op) {
@@ -256,7 +193,7 @@ void TouchClick::drop()
     unanswered = 0;
     if (!context && !upload)
         return;
-    const Pulse* pa = pulse();
+    const PulseLibrary* pa = pulseLibrary();
     if (upload)
         pa->streamSetStateCallback(upload, nullptr, nullptr);
     if (context)
@@ -269,7 +206,7 @@ void TouchClick::drop()
 
 void TouchClick::freeRetired()
 {
-    const Pulse* pa = pulse();
+    const PulseLibrary* pa = pulseLibrary();
     for (const Retired& r : retired) {
         if (r.upload)
             pa->streamUnref(r.upload);

@@ -2,17 +2,16 @@
 // The touch-screen click: a short, soft tick of our own (sounds/click.wav),
 // uploaded once into the sound server's sample cache and played from there
 // at each press, through the PulseAudio client library (PipeWire serves the
-// same protocol).
+// same protocol) on its own GLib main loop (pulselibrary.h).
 //
-// The library is opened at run time, when the click is first wanted: a
-// machine without it still runs the game, silently, and the start never pays
-// for loading it. Nothing here waits on the server. The connection and the
-// upload run in Qt's event loop (pulseloop.h) under a time limit; a play is
-// sent and forgotten; a server that is missing, stalls, closes or goes away
-// costs the click and nothing else, and a later press tries it again, so a
-// server that comes after the start is used from then on.
-#ifndef MORVANE_PLATFORM_TOUCHCLICK_H
-#define MORVANE_PLATFORM_TOUCHCLICK_H
+// Nothing here waits on the server. The connection and the upload run in
+// Qt's event loop under a time limit; a play is sent and forgotten; a server
+// that is missing, stalls, closes or goes away costs the click and nothing
+// else, and a later press tries it again, so a server that comes after the
+// start is used from then on. Without the libraries, or where Qt's event
+// loop is not GLib's, the click is silent.
+#ifndef MORVANE_SOUND_TOUCHCLICK_H
+#define MORVANE_SOUND_TOUCHCLICK_H
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -23,7 +22,7 @@
 
 struct pa_context;
 struct pa_stream;
-class PulseLoop;
+struct pa_glib_mainloop;
 
 class TouchClick : public QObject
 {
@@ -35,7 +34,7 @@ public:
         Connecting, // connecting, or uploading the click
         Ready, // the click is in the server's cache: a press plays it
         Failed, // no server, or it failed us: the next press tries again
-        Unavailable, // no PulseAudio client library on this machine
+        Unavailable, // no client library here, or an event loop not GLib's
     };
     Q_ENUM(State)
 
@@ -45,6 +44,9 @@ public:
     // A press waits no longer than this for a connection it started: a
     // click that would come later than that is dropped.
     static constexpr int lateMs = 200;
+    // A connection is tried again no sooner than this after the last try
+    // began or failed.
+    static constexpr int retryMs = 1000;
 
     explicit TouchClick(QObject* parent = nullptr);
     ~TouchClick() override;
@@ -53,7 +55,7 @@ public:
     static QByteArray waveFile();
 
     // Starts connecting to the sound server and uploading the click, unless
-    // that is under way or done, or began or failed less than a second ago;
+    // that is under way or done, or began or failed less than retryMs ago;
     // returns at once.
     void connectToServer();
     State state() const { return current; }
@@ -75,7 +77,7 @@ private:
     void giveUp();
     void setState(State state);
 
-    PulseLoop* loop;
+    pa_glib_mainloop* loop; // made at the first connection, kept
     pa_context* context;
     pa_stream* upload;
     struct Retired
