@@ -285,6 +285,17 @@ Running startProgram(const std::vector<std::string>& words)
             break;
         sleepFor(0.005);
     }
+    // On X11 the window has the size of the phone's screen at the scale
+    // measured at, whatever size the program opened it at.
+    if (!onWayland) {
+        const int w = static_cast<int>(240 * scale);
+        const int h = static_cast<int>(320 * scale);
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, r.window, &a) && (a.width != w || a.height != h)) {
+            XResizeWindow(dpy, r.window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+            XSync(dpy, False);
+        }
+    }
     // The first frame, and the start's work after it.
     sleepFor(0.3);
     waitIdle(r.pid);

@@ -68,9 +68,10 @@ env -u QT_QPA_PLATFORM DISPLAY=":$(cat "$runtime/display")" XDG_RUNTIME_DIR="$ru
     "$build/bench/bench_start" "$build/morvane" "$build/bench/bench_bare" "${MORVANE_BENCH_STARTS:-121}"
 
 # A key as the player has it: the game and bench_bare's key floor on the
-# private Xvfb (its windows open at 240 x 320), on a second one large enough
-# that the game opens at scale 3, and on a headless sway at scale 1 and 3,
-# one after the other (bench/key.cpp).
+# private Xvfb (its windows open at 240 x 320), on a second one of the size
+# at which the game opens at scale 3 (bench_key gives a window of another
+# size the one it measures at), and on a headless sway at scale 1 and 3, one
+# after the other (bench/key.cpp).
 command -v xdotool >/dev/null || { echo "bench/run.sh: xdotool is missing (scripts/deps.sh bench)" >&2; exit 1; }
 echo "# key: processor time and latency of a key, the peak memory after the menus and the idle game, through the display server, against a bare Qt program"
 key() {
@@ -79,7 +80,7 @@ key() {
 }
 DISPLAY=":$(cat "$runtime/display")" key x11 "$server" "" 1 "$build/morvane" "$build/bench/bench_bare" \
     cpu latency menus idle
-Xvfb -displayfd 3 -screen 0 1000x2000x24 -nolisten tcp 3>"$runtime/display3" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1000x1600x24 -nolisten tcp 3>"$runtime/display3" >/dev/null 2>&1 &
 server3=$!
 trap 'kill "$server" "$server3" "$sound" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 i=0
