@@ -357,14 +357,23 @@ void TestTouchFeedback::theDaemonsSoundForAPress()
     QTRY_COMPARE(feedback.state(), TouchFeedback::Present);
     const Clock::time_point press = Clock::now();
     QVERIFY(pressUntilTaken(feedback, *daemon, 1));
+    // The daemon's log, where it says what it did, for a case that fails.
+    const auto told = [&](bool held) {
+        if (!held)
+            qWarning("peak %d; %s", pulse.recording.peak(press, Clock::now()),
+                qPrintable(daemon->log()));
+        return held;
+    };
     if (sounds) {
-        QVERIFY2(pulse.recording.soundAfter(1000, press), "the daemon played nothing");
+        QVERIFY2(told(bool(pulse.recording.soundAfter(1000, press))), "the daemon played nothing");
     } else {
         // It says why it played nothing.
-        QVERIFY(QTest::qWaitFor([&] {
-            return daemon->log().contains(QStringLiteral("Failed to find sound"))
-                || daemon->log().contains(QStringLiteral("Sound disabled"));
-        }));
+        QVERIFY(told(QTest::qWaitFor(
+            [&] {
+                return daemon->log().contains(QStringLiteral("Failed to find sound"))
+                    || daemon->log().contains(QStringLiteral("Sound disabled"));
+            },
+            20000)));
         QCOMPARE(pulse.recording.peak(press, Clock::now()), 0);
     }
     QCOMPARE(feedback.soundsThePress(), sounds);

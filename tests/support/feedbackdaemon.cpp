@@ -148,9 +148,13 @@ FeedbackDaemon::~FeedbackDaemon()
 
 bool FeedbackDaemon::start(QString* error)
 {
-    const QStringList all = QStringList {
-        QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + bus, QStringLiteral("G_MESSAGES_DEBUG=all")
-    } + env;
+    // A cache of its own: libcanberra, through which it plays its sounds,
+    // keeps where it found each one in the user's cache, which would carry a
+    // sound theme of one test over to another.
+    const QStringList all = QStringList { QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + bus,
+        QStringLiteral("G_MESSAGES_DEBUG=all"),
+        QStringLiteral("XDG_CACHE_HOME=") + dir.filePath(QStringLiteral("cache")) }
+        + env;
     pid = spawn({ "/usr/libexec/feedbackd" },
         dir.filePath(QStringLiteral("feedbackd.log")).toLocal8Bit(), bytes(all));
     for (int i = 0; dir.isValid() && pid > 0 && i < 1000; ++i) {
