@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Whether a sound theme has a sound for an event, found as libcanberra finds
 // it (the library through which the feedback daemon plays its sounds), after
-// the freedesktop.org sound theme specification: in each data directory
+// the freedesktop.org rules for sound themes: in each data directory
 // (XDG_DATA_HOME, then XDG_DATA_DIRS) where the theme has an index.theme,
 // in the directories that it lists for stereo output or for none; then in
 // the themes it inherits and in the "freedesktop" theme, which every theme
