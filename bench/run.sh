@@ -50,7 +50,7 @@ HOME="$runtime/pulse" XDG_RUNTIME_DIR="$runtime/pulse" DBUS_SESSION_BUS_ADDRESS=
     -L "module-null-sink sink_name=click" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$runtime/pulse/native" >/dev/null 2>&1 &
 sound=$!
-trap 'kill "$server" "$sound" 2>/dev/null; rm -rf "$runtime"' EXIT
+trap 'kill "$server" "$sound" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 i=0
 while { [ ! -s "$runtime/display" ] || [ ! -S "$runtime/pulse/native" ]; } && [ $i -lt 100 ]; do
     sleep 0.1
@@ -62,7 +62,79 @@ done
 # does in the game.
 echo "# click: the longest the touch click holds the user-interface thread, with a real and with failing sound servers"
 env DISPLAY=":$(cat "$runtime/display")" XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_click"
+# Both programs start on a session bus of their own, as a desktop's
+# programs do (Qt's accessibility bridge connects to it), with no feedback
+# daemon on it: the game looks for one there when the pointer comes.
+command -v dbus-run-session >/dev/null || { echo "bench/run.sh: dbus-run-session is missing (scripts/deps.sh bench)" >&2; exit 1; }
 echo "# start: process start to the main window's first painted frame, and peak memory, against a bare Qt program"
-env -u QT_QPA_PLATFORM DISPLAY=":$(cat "$runtime/display")" XDG_RUNTIME_DIR="$runtime" \
-    PULSE_SERVER="unix:$runtime/pulse/native" \
+env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS DISPLAY=":$(cat "$runtime/display")" \
+    XDG_RUNTIME_DIR="$runtime" PULSE_SERVER="unix:$runtime/pulse/native" \
+    dbus-run-session -- \
     "$build/bench/bench_start" "$build/morvane" "$build/bench/bench_bare" "${MORVANE_BENCH_STARTS:-121}"
+
+# A key as the player has it: the game and bench_bare's key floor on the
+# private Xvfb (its windows open at 240 x 320), on a second one of the size
+# at which the game opens at scale 3 (bench_key gives a window of another
+# size the one it measures at), and on a headless sway at scale 1 and 3, one
+# after the other (bench/key.cpp).
+command -v xdotool >/dev/null || { echo "bench/run.sh: xdotool is missing (scripts/deps.sh bench)" >&2; exit 1; }
+echo "# key: processor time and latency of a key, the peak memory after the menus and the idle game, through the display server, against a bare Qt program"
+key() {
+    env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" PULSE_SERVER="unix:$runtime/pulse/native" \
+        "$build/bench/bench_key" "$@"
+}
+DISPLAY=":$(cat "$runtime/display")" key x11 "$server" "" 1 "$build/morvane" "$build/bench/bench_bare" \
+    cpu latency menus idle
+Xvfb -displayfd 3 -screen 0 1000x1600x24 -nolisten tcp 3>"$runtime/display3" >/dev/null 2>&1 &
+server3=$!
+trap 'kill "$server" "$server3" "$sound" 2>/dev/null || true; rm -rf "$runtime"' EXIT
+i=0
+while [ ! -s "$runtime/display3" ] && [ $i -lt 100 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+[ -s "$runtime/display3" ] || { echo "bench/run.sh: the second Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(cat "$runtime/display3")" key x11 "$server3" .scale3 3 "$build/morvane" "$build/bench/bench_bare" \
+    cpu menus
+kill "$server3" 2>/dev/null || true
+
+# sway does not run as root: a root's run starts it as the user nobody, in a
+# directory of its own, and the programs reach its socket by its full path.
+# No borders, title bars or bar; the output's only window fills it.
+command -v sway >/dev/null && command -v wtype >/dev/null \
+    || { echo "bench/run.sh: sway or wtype is missing (scripts/deps.sh bench)" >&2; exit 1; }
+wayland() { # OUTPUT-PIXELS SCALE SUFFIX WHAT...
+    # Outside the run's directory, which the user nobody cannot enter.
+    dir=$(mktemp -d)
+    printf 'output HEADLESS-1 resolution %s scale %s\ndefault_border none\ndefault_floating_border none\nfocus_follows_mouse no\nxwayland disable\n' \
+        "$1" "$2" >"$dir/config"
+    as=""
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody "$dir" "$dir/config"
+        as="setpriv --reuid=nobody --regid=nogroup --clear-groups --"
+    fi
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u XDG_SESSION_TYPE HOME="$dir" XDG_RUNTIME_DIR="$dir" \
+        WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        $as sway -c "$dir/config" >"$dir/log" 2>&1 &
+    compositor=$!
+    trap 'kill "$server" "$sound" "$compositor" 2>/dev/null || true; rm -rf "$runtime" "$dir"' EXIT
+    i=0
+    while { ! ls "$dir"/wayland-? >/dev/null 2>&1 || ! ls "$dir"/sway-ipc.*.sock >/dev/null 2>&1; } && [ $i -lt 200 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    socket=$(ls "$dir"/wayland-? 2>/dev/null | head -n 1)
+    [ -n "$socket" ] || { cat "$dir/log" >&2; echo "bench/run.sh: sway did not start" >&2; exit 1; }
+    suffix=$3
+    shift 3
+    env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" \
+        SWAYSOCK="$(ls "$dir"/sway-ipc.*.sock | head -n 1)" XDG_RUNTIME_DIR="$runtime" \
+        "$build/bench/bench_key" wayland "$compositor" "$suffix" 1 \
+        "$build/morvane" "$build/bench/bench_bare" "$@"
+    kill "$compositor" 2>/dev/null || true
+    wait "$compositor" 2>/dev/null || true
+    rm -rf "$dir"
+}
+wayland 240x320 1 .wayland cpu idle
+wayland 720x960 3 .wayland.scale3 cpu

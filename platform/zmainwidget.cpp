@@ -25,6 +25,9 @@ public:
         pal.setColor(QPalette::WindowText, QColor(0xf4, 0xf4, 0xf4));
         setPalette(pal);
         setScale(1);
+        // The gradient covers the whole bar: nothing under it is painted
+        // first, at every change of the title either.
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
     // The text, and with it the title that the window sets, grows with the

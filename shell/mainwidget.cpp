@@ -10,6 +10,7 @@
 #include "messagebox.h"
 #include "qpopupmenu.h"
 #include "regularfile.h"
+#include "titlelabel.h"
 #include "utilcst.h"
 #include "widget.h"
 #include "zapplication.h"
@@ -53,7 +54,7 @@ MainWidget::MainWidget()
     , tilesMenu(nullptr)
     , touchSounds(true)
 {
-    titleLabel = new QLabel(this);
+    titleLabel = new TitleLabel(this);
     setTitleBarWidget(titleLabel);
     titleLabel->setText(" Morvane | Score: 0 ");
 
@@ -93,7 +94,7 @@ MainWidget::~MainWidget() = default;
 
 void MainWidget::setTitleScore(int score)
 {
-    titleLabel->setText(QString(" Morvane | Score: %1 ").arg(score));
+    titleLabel->setTitle(QString(" Morvane | Score: %1 ").arg(score));
 }
 
 void MainWidget::roundedOn()

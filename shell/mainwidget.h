@@ -6,8 +6,8 @@
 
 #include "zmainwidget.h"
 
-class QLabel;
 class QPopupMenu;
+class TitleLabel;
 class Widget;
 
 class MainWidget : public ZMainWidget
@@ -41,7 +41,7 @@ public slots:
     void soundOnOff();
 
 private:
-    QLabel* titleLabel;
+    TitleLabel* titleLabel;
     Widget* boardView;
     QPopupMenu* mainMenu;
     QPopupMenu* tilesMenu;

@@ -49,7 +49,9 @@ Widget::Widget(QWidget* parent)
     preparedScale = 0;
     bufferDensity = 0;
     bufferCurrent = false;
+    boardDrawn = false;
     boardScale = 1;
+    bufferScale = 1;
     // Only a paint sets the size; a tap before the first paint finds no
     // region and so does nothing.
     boardWidth = 0;
@@ -75,7 +77,26 @@ Widget::~Widget()
     delete fontSmall;
 }
 
+// A key or a tap draws the board into the buffer, announcing a changed
+// score, before it repaints the view at once: a title that follows the score
+// is then asked to repaint before the view is, and the two reach the screen
+// together, in one frame. Any other paint draws the board itself.
+void Widget::repaintNow()
+{
+    drawBoard();
+    boardDrawn = true;
+    repaint(0, 0, width(), height());
+    boardDrawn = false;
+}
+
 void Widget::paintEvent(QPaintEvent*)
+{
+    if (!boardDrawn)
+        drawBoard();
+    copyToScreen();
+}
+
+void Widget::drawBoard()
 {
     // A main window may show the phone's screen larger than the phone does.
     // The board is laid out in the phone's pixels all the same, each of them
@@ -98,6 +119,7 @@ void Widget::paintEvent(QPaintEvent*)
     const qreal drawnScale = shownOn ? qMin(scale, largestScreenScaleOn(shownOn->size())) : scale;
     const qreal ratio = devicePixelRatio();
     const qreal density = ratio * drawnScale;
+    bufferScale = drawnScale;
     if (!backBuffer || bufferDensity != density) {
         if (!backBuffer)
             bufferSize = QSize(boardWidth, boardHeight);
@@ -165,12 +187,18 @@ void Widget::paintEvent(QPaintEvent*)
     // Screen readers hear of each change as the player sees it.
     announceBoardChange(this);
     painter.end();
+}
 
+void Widget::copyToScreen()
+{
     // Only the buffer's own area can be copied; whatever the widget has
     // grown beyond it shows the board background. The whole buffer, the
     // usual case, goes by the plain copy, which at some ratios (1.5) is
     // faster than the one of a source rectangle. Either copies the buffer's
     // pixels one to one onto the screen's.
+    const qreal scale = boardScale;
+    const qreal drawnScale = bufferScale;
+    const qreal density = bufferDensity;
     QPainter screen(this);
     const int copyWidth = qMin(boardWidth, bufferSize.width());
     const int copyHeight = qMin(boardHeight, bufferSize.height());
@@ -279,7 +307,7 @@ void Widget::keyPressEvent(QKeyEvent* e)
     if (code == PhoneKey::Next)
         code = PhoneKey::Prior;
     processKey(code);
-    repaint(0, 0, width(), height());
+    repaintNow();
 }
 
 void Widget::mousePressEvent(QMouseEvent* e)
@@ -308,7 +336,7 @@ void Widget::mousePressEvent(QMouseEvent* e)
             break;
         }
     }
-    repaint(0, 0, width(), height());
+    repaintNow();
 }
 
 // A point of the widget in the phone's pixels, at the scale of the last

@@ -50,6 +50,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void repaintNow();
+    void drawBoard();
+    void copyToScreen();
     tilelook::Fonts fonts() const;
     QPoint cellPlace(int column, int row) const;
     static void placeTile(QPainter* painter, QPoint place, QPixmap& tile);
@@ -72,6 +75,9 @@ private:
     // the device pixels per phone pixel it holds.
     QSize bufferSize;
     qreal bufferDensity;
+    // The scale the buffer was last drawn at: the board's, or the largest
+    // that the screen shows when the board's is larger.
+    qreal bufferScale;
 
     // The empty cell (0) and the tiles 2 to 2^11 (by exponent), each drawn
     // once at first need for the shape, device pixel ratio and scale they
@@ -87,6 +93,8 @@ private:
     int paintedCells[16];
     QSize paintedSize;
     bool bufferCurrent;
+    // The buffer holds the board that the repaint under way is to show.
+    bool boardDrawn;
 };
 
 #endif

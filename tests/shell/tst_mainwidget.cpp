@@ -26,10 +26,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -159,6 +161,8 @@ private slots:
 
     void titleFollowsTheScore();
     void titleFollowsPlay();
+    void titleShowsWhatAWholeRepaintShows_data();
+    void titleShowsWhatAWholeRepaintShows();
 
     void resetFromMenuAndSoftKey_data();
     void resetFromMenuAndSoftKey();
@@ -292,6 +296,53 @@ void TestMainWidget::titleFollowsPlay()
     QTest::keyClick(win.board, Qt::Key_PageDown);
     QCOMPARE(score, 0);
     QCOMPARE(win.title->text(), startTitle);
+}
+
+// The title bar repaints only the part of its text that changes; what the
+// screen then shows is what a repaint of the whole title would show, at any
+// scale, whether the number grows, shrinks or keeps some of its digits.
+void TestMainWidget::titleShowsWhatAWholeRepaintShows_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::newRow("scale 1") << QSize(240, 320);
+    QTest::newRow("scale 1.5") << QSize(360, 480);
+    QTest::newRow("scale 2") << QSize(480, 640);
+    QTest::newRow("scale 3") << QSize(720, 960);
+    QTest::newRow("scale 1.3, a margin beside") << QSize(400, 416);
+}
+
+void TestMainWidget::titleShowsWhatAWholeRepaintShows()
+{
+    QFETCH(QSize, windowSize);
+    Window win;
+    QVERIFY(win.complete());
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    win.w.resize(windowSize);
+    QTRY_COMPARE(win.w.size(), windowSize);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    // The title bar as the window's backing store holds it, which is what the
+    // offscreen platform's screen shows.
+    const QRect bar(win.title->mapTo(&win.w, QPoint(0, 0)), win.title->size());
+    const auto shown = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(win.w.winId(), bar.x(), bar.y(), bar.width(), bar.height())
+            .toImage();
+    };
+    const QImage start = shown();
+    QVERIFY(!start.isNull());
+    for (const int s : { 4, 12, 16, 100, 1024, 1028, 8, 131072, 131076, 0, 7, 77, 777, 0 }) {
+        emit win.board->scoreChanged(s);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QImage partly = shown();
+        win.title->repaint();
+        const QImage whole = shown();
+        QCOMPARE(win.title->text(), QString(" Morvane | Score: %1 ").arg(s));
+        QVERIFY2(partly == whole, qPrintable(QString("after %1").arg(s)));
+    }
+    // Back at 0, the title shows what it showed at the start.
+    QCOMPARE(shown(), start);
 }
 
 void TestMainWidget::resetFromMenuAndSoftKey_data()
