@@ -174,7 +174,8 @@ void TestInstalled::relativeDataHomeIsSetAside()
 
     QTemporaryDir first;
     QVERIFY(first.isValid());
-    QVERIFY2(program.startCommand("/bin/sh", { "-c", execCommand("morvane") }, first.path(), environment),
+    QVERIFY2(program.startCommand(
+                 "/bin/sh", { "-c", execCommand("morvane") }, first.path(), environment),
         "the installed game did not come up");
     program.key({ "Left", "Up", "Right", "Down", "Left" });
     program.sync();
@@ -192,7 +193,8 @@ void TestInstalled::relativeDataHomeIsSetAside()
     // Started from another directory, the same game loads.
     QTemporaryDir second;
     QVERIFY(second.isValid());
-    QVERIFY2(program.startCommand("/bin/sh", { "-c", execCommand("morvane") }, second.path(), environment),
+    QVERIFY2(program.startCommand(
+                 "/bin/sh", { "-c", execCommand("morvane") }, second.path(), environment),
         "the installed game did not come up again");
     const QString loaded = run(Program::Load);
     QVERIFY2(loaded.startsWith("Game Loaded!"), qPrintable(loaded));
