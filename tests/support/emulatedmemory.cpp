@@ -8,6 +8,9 @@
 // crash, and the report itself fails. This reserves the top gigabyte
 // (inaccessible, no memory behind it) before the program maps anything
 // itself, so that the emulator places mappings where the phone's kernel does.
+// A program without the sanitizers (the game of a tree built without them)
+// is left with all of its addresses.
+#include <dlfcn.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -37,7 +40,8 @@ bool reserve(std::uintptr_t start, std::uintptr_t end)
 
 __attribute__((constructor)) void reserveKernelAddresses()
 {
-    if (!reserve(kernelStart, helpersPage)) {
+    const bool sanitized = dlsym(RTLD_DEFAULT, "__asan_init") != nullptr;
+    if (sanitized && !reserve(kernelStart, helpersPage)) {
         for (std::uintptr_t at = kernelStart; at < helpersPage; at += piece)
             reserve(at, at + piece);
     }
