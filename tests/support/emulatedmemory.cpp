@@ -18,11 +18,13 @@
 
 namespace {
 
-// The kernel's part of a 32-bit ARM process's addresses; the emulator's page
-// of kernel helpers lies at its end.
-constexpr std::uintptr_t kernelStart = 0xc0000000u;
-constexpr std::uintptr_t helpersPage = 0xffff0000u;
+// The kernel's part of a 32-bit ARM process's addresses, from a piece below
+// it, where the phone's kernel puts the stack: AddressSanitizer looks at the
+// end of a mapping too, and one that ended on the line would end beyond the
+// memory it knows. The emulator's page of kernel helpers lies at the end.
 constexpr std::uintptr_t piece = 1u << 20;
+constexpr std::uintptr_t kernelStart = 0xc0000000u - piece;
+constexpr std::uintptr_t helpersPage = 0xffff0000u;
 
 // Reserves [start, end) where it is free; false where any of it is not.
 bool reserve(std::uintptr_t start, std::uintptr_t end)
