@@ -7,14 +7,17 @@
 #include "childprocess.h"
 #include "display.h"
 #include "fileentry.h"
+#include "gamekeys.h"
 #include "harness.h"
 #include "pixels.h"
+#include "turncheck.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -51,6 +54,17 @@ QList<int> cellsOf(const QString& text)
 QString titleFor(int score)
 {
     return QStringLiteral(" Morvane | Score: %1 ").arg(score);
+}
+
+// Whether the arrow key (by its name) moves a tile of the board.
+bool arrowMoves(const QList<int>& cells, const QString& arrow)
+{
+    const QHash<QString, testing::GameKey> keys { { "Left", testing::Left },
+        { "Right", testing::Right }, { "Up", testing::Up }, { "Down", testing::Down } };
+    turncheck::Snapshot board {};
+    std::copy_n(cells.begin(), std::min<qsizetype>(cells.size(), 16), board.cells);
+    const turncheck::Merges m = turncheck::mergesOf(board, keys.value(arrow));
+    return m.count > 0 || m.slides;
 }
 
 int tileCount(const QList<int>& cells)
@@ -1035,7 +1049,9 @@ void TestEndToEnd::keysAfterEveryBox()
         return oneTileAdded(b, cellsOf("4 8 . . / . . . . / . . . . / . . . ."));
     }));
 
-    // Each key moves the top row to the other side, whatever the new tiles.
+    // Each key moves the top row to the other side, unless the new tiles
+    // have filled it without a pair: then the first arrow that moves a tile.
+    // After the load, the board is the game saved before.
     const struct
     {
         Program::MenuItem command;
@@ -1043,11 +1059,19 @@ void TestEndToEnd::keysAfterEveryBox()
     } boxes[] = { { Program::Save, "Right" }, { Program::About, "Left" },
         { Program::Screenshot, "Right" }, { Program::Load, "Left" } };
     for (const auto& box : boxes) {
-        const QList<int> before = program.shownBoard();
         QVERIFY2(program.choose(box.command), "no main menu");
         const Program::Box closed = program.closeMessageBox();
         QVERIFY2(closed.shown, "no box");
-        keyAfterBox(QString::fromLatin1(box.key));
+        const QList<int> before = program.shownBoard();
+        QCOMPARE(before.size(), 16);
+        QString key = QString::fromLatin1(box.key);
+        for (const char* other : { "Left", "Right", "Up", "Down" }) {
+            if (!arrowMoves(before, key))
+                key = QString::fromLatin1(other);
+        }
+        QVERIFY2(arrowMoves(before, key),
+            qPrintable("no arrow moves a tile of " + testing::formatBoard(before.constData())));
+        keyAfterBox(key);
         QVERIFY2(waitForBoard([&](const QList<int>& b) { return b != before; }),
             qPrintable(QStringLiteral("no move after the box \"%1\"").arg(closed.text)));
     }
