@@ -292,7 +292,8 @@ void TestReliability::aboutPictureThatTakesMinutesToDecode()
         "the decoder went on after the box closed");
     // Less than the time limit's worth: the decoder stopped with the box.
     const qint64 spent = processorMs(pid) - before;
-    QVERIFY2(spent < decoderLimit, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+    QVERIFY2(
+        spent < decoderLimit, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
 
     // The game answers its keys.
     QVERIFY2(program.moveATile(), "the arrow keys move no tile");
@@ -334,10 +335,19 @@ void TestReliability::hugeWindowUnderAMemoryLimit()
     // Ended with its "Exit", by the keys.
     QVERIFY2(program.start({}, Program::Ending::OwnExit), "the program did not come up");
     const qint64 pid = program.pid();
-    QVERIFY2(statusKb(pid, "VmSize") * 1024 < limit / 2, "the program is sanitized, or larger");
-    const ChildResult prlimit = runChild(ProgramKind::System, "prlimit",
-        { "--pid", QString::number(pid), QStringLiteral("--as=%1").arg(limit) });
-    QVERIFY2(prlimit.succeeded(), qPrintable(prlimit.error + prlimit.err));
+    // A 32-bit program under the emulator: the emulator's process reserves
+    // all of the program's 4 GiB at its start, where a limit on it would hold
+    // nothing of the program's; the program's own address space is the
+    // tighter limit.
+    const bool ownSpace = sizeof(void*) == 4 && !testEmulator().isEmpty();
+    if (ownSpace) {
+        qInfo("a 32-bit program under the emulator: held to its own address space");
+    } else {
+        QVERIFY2(statusKb(pid, "VmSize") * 1024 < limit / 2, "the program is sanitized, or larger");
+        const ChildResult prlimit = runChild(ProgramKind::System, "prlimit",
+            { "--pid", QString::number(pid), QStringLiteral("--as=%1").arg(limit) });
+        QVERIFY2(prlimit.succeeded(), qPrintable(prlimit.error + prlimit.err));
+    }
 
     QVERIFY(program.resizeWindow(QSize(30000, 30000)));
     QVERIFY(Program::waitFor([&] { return program.boardRect().width() == 22500; }));
