@@ -25,17 +25,20 @@ output="$tree/Testing/Temporary/cross-test.log"
 mkdir -p "$(dirname "$output")"
 status=0
 ctest --preset "cross-$arch" --output-log "$output" || status=$?
+# Each test's output, kept before the listing below makes CTest start a log
+# of its own.
+log="$tree/Testing/Temporary/cross-test-details.log"
+cp "$tree/Testing/Temporary/LastTest.log" "$log"
 
 echo
 echo "Under qemu-user, built for $arch: the unit tests, and the end-to-end tests with the"
-echo "game for $arch on this machine's Xvfb, sway, Phosh and PulseAudio; leak checking off."
+echo "game for $arch on this machine's Xvfb, sway, Phosh, PulseAudio and feedbackd; leak checking off."
 echo "End-to-end tests (label e2e):"
 ctest --test-dir "$tree" -N -L e2e | sed -n 's/^ *Test *#[0-9]*: //p' | while read -r name; do
     line=$(grep -E "Test +#[0-9]+: $name \.+" "$output" | tail -n 1 || true)
     result=$(echo "$line" | sed -n 's/.*\.\.* *\** *\([A-Za-z][A-Za-z ]*[a-z]\) *\([0-9.]* sec\).*/\1 \2/p')
     printf '  %-26s %s\n' "$name" "${result:-not run}"
 done
-log="$tree/Testing/Temporary/LastTest.log"
 # A test that skipped says why as the first line of its output.
 tests=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$output")
 if [ -n "$tests" ]; then
