@@ -277,12 +277,18 @@ QList<qint64> started(const QString& executable)
         return out;
     if (emulated()) {
         // The emulator's process, with the command line that starts the
-        // program through it.
+        // program through it, run by the entry's shell, which names this
+        // run's status file (another test may start the same game the same
+        // way meanwhile).
         const QByteArrayList command = builtProgramCommand(wanted);
+        const QByteArray status = QFile::encodeName(statusPath(wanted));
+        const auto commandLine = [](qint64 pid) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+        };
         for (const Process& p : processes()) {
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.pid));
-            if (p.state != "Z" && cmdline.open(QIODevice::ReadOnly)
-                && cmdline.readAll().split('\0').mid(0, command.size()) == command) {
+            if (p.state != "Z" && commandLine(p.pid).split('\0').mid(0, command.size()) == command
+                && commandLine(p.parent).contains(status)) {
                 out << p.pid;
                 launched.insert(p.pid, wanted);
             }
@@ -313,7 +319,8 @@ bool waitForExit(qint64 pid, int timeoutMs, int* exitCode)
             QThread::msleep(50);
         }
         bool number = false;
-        *exitCode = status.open(QIODevice::ReadOnly) ? status.readAll().trimmed().toInt(&number) : -1;
+        *exitCode
+            = status.open(QIODevice::ReadOnly) ? status.readAll().trimmed().toInt(&number) : -1;
         // The shell gives 128 + the signal for a program that a signal ended.
         if (!number || *exitCode > 128)
             *exitCode = -1;
