@@ -17,6 +17,7 @@
 #include <QWidget>
 
 using testing::Clock;
+using testing::libraryLoaded;
 using testing::RecordedServer;
 
 namespace {
@@ -59,6 +60,8 @@ class TestTouchSound : public QObject
 
 private slots:
     void cleanup() { noServer(); }
+    // First: every later case loads the client library into this process.
+    void aKeyboardPlayerNeverLoadsTheLibrary();
     void waitsForTheFirstFrameAndAPointer();
     void onlyTheWindowSystemsPointerCounts_data();
     void onlyTheWindowSystemsPointerCounts();
@@ -66,6 +69,23 @@ private slots:
     void theClickIsHeard_data();
     void theClickIsHeard();
 };
+
+// A player who never brings a pointer over the window never loads the
+// sound library: not while playing, nor when the game ends.
+void TestTouchSound::aKeyboardPlayerNeverLoadsTheLibrary()
+{
+    QVERIFY(!libraryLoaded("libpulse"));
+    {
+        TouchSound sound;
+        MainWindow top(sound);
+        QVERIFY(QTest::qWaitForWindowExposed(&top.window));
+        QTest::keyClick(&top.window, Qt::Key_Left);
+        QTest::qWait(100);
+        QCOMPARE(sound.click()->state(), TouchClick::Idle);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!libraryLoaded("libpulse"));
+}
 
 void TestTouchSound::waitsForTheFirstFrameAndAPointer()
 {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -383,6 +384,19 @@ bool FakeSoundServer::start(QString* error)
         return false;
     }
     return true;
+}
+
+bool libraryLoaded(const char* name)
+{
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return false;
+    char line[4096];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, maps))
+        found = std::strstr(line, name) != nullptr;
+    std::fclose(maps);
+    return found;
 }
 
 } // namespace testing
