@@ -62,9 +62,14 @@ done
 # does in the game.
 echo "# click: the longest the touch click holds the user-interface thread, with a real and with failing sound servers"
 env DISPLAY=":$(cat "$runtime/display")" XDG_RUNTIME_DIR="$runtime" "$build/bench/bench_click"
+# Both programs start on a session bus of their own, as a desktop's
+# programs do (Qt's accessibility bridge connects to it), with no feedback
+# daemon on it: the game looks for one there when the pointer comes.
+command -v dbus-run-session >/dev/null || { echo "bench/run.sh: dbus-run-session is missing (scripts/deps.sh bench)" >&2; exit 1; }
 echo "# start: process start to the main window's first painted frame, and peak memory, against a bare Qt program"
-env -u QT_QPA_PLATFORM DISPLAY=":$(cat "$runtime/display")" XDG_RUNTIME_DIR="$runtime" \
-    PULSE_SERVER="unix:$runtime/pulse/native" \
+env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS DISPLAY=":$(cat "$runtime/display")" \
+    XDG_RUNTIME_DIR="$runtime" PULSE_SERVER="unix:$runtime/pulse/native" \
+    dbus-run-session -- \
     "$build/bench/bench_start" "$build/morvane" "$build/bench/bench_bare" "${MORVANE_BENCH_STARTS:-121}"
 
 # A key as the player has it: the game and bench_bare's key floor on the

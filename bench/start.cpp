@@ -12,8 +12,10 @@
 // from the server every half millisecond. The pointer stays off the windows;
 // a last few starts of the game have it come over the window after the first
 // frame, as a player's mouse would: only then does the game connect its
-// touch click to the sound server (bench/run.sh gives it a private one), so
-// the peaks of those starts hold the click, connected and uploaded.
+// touch click to the sound server (bench/run.sh gives it a private one) and
+// look for a feedback daemon on the session bus (bench/run.sh gives both
+// programs a private one, with no daemon), so the peaks of those starts
+// hold the click, connected and uploaded.
 //   bench_start OURS FLOOR [PAIRS]
 #include "median.h"
 #include "xwindows.h"

@@ -27,11 +27,12 @@ public:
 
     // While on (the initial setting), every press on the touch screen, that
     // is every mouse press anywhere in the application, gives a short click
-    // (a sound of its own, never the system bell).
+    // (a sound of its own, never the system bell), or where a phone's
+    // feedback daemon runs, what its profile for the program gives.
     void enableTouchSound(bool on);
 
 signals:
-    // Given with each touch click, as it is asked to sound.
+    // Given with each press's touch feedback, as it is asked for.
     void touchClicked();
 
 protected:

@@ -43,14 +43,19 @@ run)
 # (qt6-wayland) on a headless sway, type with wtype and take pictures with
 # grim. The installed game is started from Phosh's app grid (phosh on phoc,
 # nested in Xvfb); phosh aborts without the settings schemas of
-# gnome-settings-daemon-common, which it only recommends.
-test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0 libpulse-mainloop-glib0 qt6-wayland sway wtype grim phosh phoc gnome-settings-daemon-common" ;;
+# gnome-settings-daemon-common, which it only recommends. The touch feedback
+# goes to a real feedback daemon (feedbackd) on a private session bus; the
+# tests set its settings with gsettings (libglib2.0-bin), among them the
+# desktop's sound theme (gsettings-desktop-schemas, which it recommends), and
+# hear its sounds through libcanberra's PulseAudio backend
+# (libcanberra-pulse).
+test) pkgs="$build libx11-dev xvfb xdotool dbus-daemon at-spi2-core clang libclang-rt-14-dev desktop-file-utils appstream tigervnc-standalone-server tigervnc-tools xauth python3 strace pulseaudio pulseaudio-utils libpulse0 libpulse-mainloop-glib0 qt6-wayland sway wtype grim phosh phoc gnome-settings-daemon-common feedbackd libglib2.0-bin gsettings-desktop-schemas libcanberra-pulse" ;;
 # Google Benchmark times the turn and the frame; bench_start watches the X
-# server through Xlib, on a private Xvfb; bench_click plays through
-# libpulse0 and libpulse-mainloop-glib0. bench_key types through the XTEST
-# extension (libxtst-dev) and xdotool on Xvfb, and through wtype on a
-# headless sway with Qt's Wayland plugin.
-bench) pkgs="$build libx11-dev libxtst-dev xvfb xdotool pulseaudio pulseaudio-utils libpulse0 libpulse-mainloop-glib0 libbenchmark-dev qt6-wayland sway wtype" ;;
+# server through Xlib, on a private Xvfb and session bus (dbus-run-session);
+# bench_click plays through libpulse0 and libpulse-mainloop-glib0. bench_key
+# types through the XTEST extension (libxtst-dev) and xdotool on Xvfb, and
+# through wtype on a headless sway with Qt's Wayland plugin.
+bench) pkgs="$build libx11-dev libxtst-dev xvfb xdotool dbus-daemon pulseaudio pulseaudio-utils libpulse0 libpulse-mainloop-glib0 libbenchmark-dev qt6-wayland sway wtype" ;;
 # The package build and its check; the tree is copied for it without git.
 deb) pkgs="$build build-essential dpkg-dev debhelper lintian" ;;
 # The test preset built for ARCH and run under qemu-user. The tests link

@@ -3,21 +3,11 @@
 // pulselibrary.h).
 #include "pulselibrary.h"
 
+#include "symbols.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
-
-#include <dlfcn.h>
-
-namespace {
-
-template <typename F> bool find(void* library, const char* name, F* function)
-{
-    *function = reinterpret_cast<F>(dlsym(library, name));
-    return *function != nullptr;
-}
-
-} // namespace
 
 bool glibEventLoopHere()
 {
@@ -49,25 +39,25 @@ const PulseLibrary* pulseLibrary()
         if (!loop)
             return nullptr;
         static PulseLibrary p;
-        const bool all = find(pulse, "pa_context_new", &p.contextNew)
-            && find(pulse, "pa_context_set_state_callback", &p.contextSetStateCallback)
-            && find(pulse, "pa_context_get_state", &p.contextGetState)
-            && find(pulse, "pa_context_connect", &p.contextConnect)
-            && find(pulse, "pa_context_disconnect", &p.contextDisconnect)
-            && find(pulse, "pa_context_unref", &p.contextUnref)
-            && find(pulse, "pa_context_play_sample", &p.contextPlaySample)
-            && find(pulse, "pa_operation_unref", &p.operationUnref)
-            && find(pulse, "pa_stream_new", &p.streamNew)
-            && find(pulse, "pa_stream_set_state_callback", &p.streamSetStateCallback)
-            && find(pulse, "pa_stream_get_state", &p.streamGetState)
-            && find(pulse, "pa_stream_connect_upload", &p.streamConnectUpload)
-            && find(pulse, "pa_stream_write", &p.streamWrite)
-            && find(pulse, "pa_stream_finish_upload", &p.streamFinishUpload)
-            && find(pulse, "pa_stream_unref", &p.streamUnref)
-            && find(loop, "pa_glib_mainloop_new", &p.mainloopNew)
-            && find(loop, "pa_glib_mainloop_get_api", &p.mainloopApi)
-            && find(loop, "pa_glib_mainloop_free", &p.mainloopFree)
-            && find(loop, "g_main_context_default", &p.defaultContext);
+        const bool all = findSymbol(pulse, "pa_context_new", &p.contextNew)
+            && findSymbol(pulse, "pa_context_set_state_callback", &p.contextSetStateCallback)
+            && findSymbol(pulse, "pa_context_get_state", &p.contextGetState)
+            && findSymbol(pulse, "pa_context_connect", &p.contextConnect)
+            && findSymbol(pulse, "pa_context_disconnect", &p.contextDisconnect)
+            && findSymbol(pulse, "pa_context_unref", &p.contextUnref)
+            && findSymbol(pulse, "pa_context_play_sample", &p.contextPlaySample)
+            && findSymbol(pulse, "pa_operation_unref", &p.operationUnref)
+            && findSymbol(pulse, "pa_stream_new", &p.streamNew)
+            && findSymbol(pulse, "pa_stream_set_state_callback", &p.streamSetStateCallback)
+            && findSymbol(pulse, "pa_stream_get_state", &p.streamGetState)
+            && findSymbol(pulse, "pa_stream_connect_upload", &p.streamConnectUpload)
+            && findSymbol(pulse, "pa_stream_write", &p.streamWrite)
+            && findSymbol(pulse, "pa_stream_finish_upload", &p.streamFinishUpload)
+            && findSymbol(pulse, "pa_stream_unref", &p.streamUnref)
+            && findSymbol(loop, "pa_glib_mainloop_new", &p.mainloopNew)
+            && findSymbol(loop, "pa_glib_mainloop_get_api", &p.mainloopApi)
+            && findSymbol(loop, "pa_glib_mainloop_free", &p.mainloopFree)
+            && findSymbol(loop, "g_main_context_default", &p.defaultContext);
         return all ? &p : nullptr;
     }();
     return table;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// When the touch click connects and sounds (see touchsound.h).
+// When the touch feedback connects and what each press gives (see
+// touchsound.h).
 #include "touchsound.h"
 
 #include "touchclick.h"
+#include "touchfeedback.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,8 +13,11 @@
 TouchSound::TouchSound(QObject* parent)
     : QObject(parent)
     , clicker(new TouchClick(this))
+    , daemon(new TouchFeedback(this))
 {
     QCoreApplication::instance()->installEventFilter(this);
+    connect(daemon, &TouchFeedback::stateChanged, this, &TouchSound::feedbackKnown);
+    connect(daemon, &TouchFeedback::profileChanged, this, &TouchSound::connectWhenWanted);
 }
 
 TouchSound::~TouchSound()
@@ -35,13 +40,56 @@ bool TouchSound::press()
 {
     if (!enabled)
         return false;
-    clicker->play();
+    switch (daemon->state()) {
+    case TouchFeedback::Idle:
+    case TouchFeedback::LookingUp:
+        // Given once the bus has told whether the daemon is there.
+        pendingPress.start();
+        daemon->lookUp();
+        break;
+    default:
+        give();
+        break;
+    }
     return true;
+}
+
+void TouchSound::give()
+{
+    daemon->press();
+    if (clickWanted())
+        clicker->play();
+}
+
+bool TouchSound::clickWanted() const
+{
+    switch (daemon->state()) {
+    case TouchFeedback::Absent:
+        return true;
+    case TouchFeedback::Present:
+        return daemon->profile() == TouchFeedback::Full && !daemon->soundsThePress();
+    default:
+        return false;
+    }
+}
+
+void TouchSound::feedbackKnown()
+{
+    if (daemon->state() != TouchFeedback::Absent && daemon->state() != TouchFeedback::Present)
+        return;
+    if (pendingPress.isValid() && pendingPress.elapsed() <= TouchClick::lateMs && enabled)
+        give();
+    pendingPress.invalidate();
+    connectWhenWanted();
 }
 
 void TouchSound::connectWhenWanted()
 {
-    if (framePainted && pointerSeen && enabled && clicker->state() == TouchClick::Idle)
+    if (!framePainted || !pointerSeen || !enabled)
+        return;
+    if (daemon->state() == TouchFeedback::Idle)
+        QTimer::singleShot(0, daemon, &TouchFeedback::lookUp);
+    else if (clicker->state() == TouchClick::Idle && clickWanted())
         QTimer::singleShot(0, clicker, &TouchClick::connectToServer);
 }
 

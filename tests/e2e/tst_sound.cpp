@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 // End-to-end tests of the touch click: the real program taps on its board,
 // heard (or not) through a private PulseAudio's null sink; and sound servers
-// that fail it, which must cost the click and nothing else.
+// that fail it, which must cost the click and nothing else. With a real
+// feedback daemon (feedbackd) on the run's session bus: each tap goes to
+// it, and the profile it applies to the game decides whether the click is
+// heard; a daemon that stalls or goes away costs no move and no click.
+#include "feedbackdaemon.h"
 #include "harness.h"
 #include "soundserver.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -13,7 +18,10 @@
 using e2e::Program;
 using testing::Clock;
 using testing::FakeSoundServer;
+using testing::FeedbackDaemon;
 using testing::PulseServer;
+using testing::SessionBus;
+using testing::SessionSettings;
 using testing::SinkRecording;
 
 namespace {
@@ -26,6 +34,49 @@ long long msBetween(Clock::time_point from, Clock::time_point to)
 // Spread over the board, away from its edges.
 const QList<QPoint> tapPoints { { 40, 40 }, { 200, 40 }, { 120, 120 }, { 40, 200 }, { 200, 200 },
     { 120, 40 } };
+
+// The middles of the board's edges: taps that move up, down, left, right.
+const QList<QPoint> movingTaps { { 120, 10 }, { 120, 250 }, { 10, 129 }, { 230, 129 } };
+
+// The session bus of the run (the harness's), where the daemon runs.
+QString sessionBus()
+{
+    return qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+}
+
+QList<qint16> clickSamples()
+{
+    QFile file(QStringLiteral(MORVANE_SOURCE_DIR "/sound/sounds/click.wav"));
+    testing::Wave click;
+    if (file.open(QIODevice::ReadOnly))
+        testing::parseWave(file.readAll(), &click);
+    return click.samples;
+}
+
+const QString gameId = QStringLiteral("morvane");
+
+// A sound server, its sink recorded, and a feedback daemon on the run's
+// bus, with the settings that they and the game share.
+struct FeedbackSession
+{
+    SessionSettings settings;
+    PulseServer server;
+    SinkRecording recording { server };
+    std::unique_ptr<FeedbackDaemon> daemon;
+
+    // The game's environment, and the daemon's.
+    QStringList environment() const
+    {
+        return settings.environment() + QStringList { "PULSE_SERVER=" + server.address() };
+    }
+    bool start(QString* error)
+    {
+        if (!server.start(error) || !recording.start(error))
+            return false;
+        daemon = std::make_unique<FeedbackDaemon>(sessionBus(), environment());
+        return daemon->start(error);
+    }
+};
 
 } // namespace
 
@@ -81,6 +132,36 @@ class TestSound : public QObject
         return true;
     }
 
+    // Each tap heard as the click alone, once: the sink gives out the
+    // click's samples as they stand, which a second sound beside it would
+    // change.
+    bool eachHeardOnce(const SinkRecording& recording, const QList<QPoint>& points, QString* why)
+    {
+        const QList<qint16> click = clickSamples();
+        for (int i = 0; i < points.size(); ++i) {
+            const Clock::time_point at = Clock::now();
+            program.tapBoard(points[i]);
+            const QString difference = recording.differenceFrom(click, at);
+            if (!difference.isEmpty()) {
+                *why = QStringLiteral("tap %1: %2").arg(i + 1).arg(difference);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Taps at the edges' middles until one moves a tile.
+    bool tapsMoveTiles()
+    {
+        for (const QPoint& p : movingTaps) {
+            const QList<int> before = program.shownBoard();
+            program.tapBoard(p);
+            if (Program::waitFor([&] { return program.shownBoard() != before; }, 2000))
+                return true;
+        }
+        return false;
+    }
+
     // After taps on a server that fails the click, the game plays on:
     // arrow keys move tiles, the menu opens, "Exit" ends it at once and
     // cleanly.
@@ -107,6 +188,11 @@ private slots:
     void aServerThatComesLaterIsUsed();
     void serversThatFailCostTheClickOnly_data();
     void serversThatFailCostTheClickOnly();
+    void everyTapGoesToTheDaemon();
+    void quietAndSilentGiveNoSound_data();
+    void quietAndSilentGiveNoSound();
+    void daemonsThatFailCostNoMoveAndNoClick_data();
+    void daemonsThatFailCostNoMoveAndNoClick();
 };
 
 void TestSound::everyTapIsHeard()
@@ -155,6 +241,9 @@ void TestSound::everyTapIsHeard()
             QStringLiteral("%1 sounds since the sound was switched off, for 2 taps with it on")
                 .arg(heard.size())));
     program.stop();
+    // The feedback daemon is installed here, and can be started on demand:
+    // the game started none.
+    QVERIFY(!SessionBus::hasOwner(sessionBus(), FeedbackDaemon::name));
 }
 
 void TestSound::aServerThatComesLaterIsUsed()
@@ -215,6 +304,136 @@ void TestSound::serversThatFailCostTheClickOnly()
     // Taps, some while the first connection is still being tried, some
     // after it has been given up.
     tap(tapPoints);
+    playsOnAndExits();
+}
+
+// The daemon's full profile: each tap goes to the daemon and is heard once,
+// as our click (Debian's sound theme has no sound of its own for a press);
+// with "Touch Sounds" off, a tap gives neither.
+void TestSound::everyTapGoesToTheDaemon()
+{
+    FeedbackSession session;
+    QString error;
+    QVERIFY2(session.start(&error), qPrintable(error));
+    QVERIFY(program.start(session.environment()));
+    const PulseServer& server = session.server;
+    const SinkRecording& recording = session.recording;
+    const FeedbackDaemon& daemon = *session.daemon;
+
+    QVERIFY2(clickConnected(server), "the click is not on the sound server");
+    QString why;
+    QVERIFY2(eachHeardOnce(recording, tapPoints, &why), qPrintable(why));
+    QVERIFY(Program::waitFor([&] { return daemon.presses(gameId) == tapPoints.size(); }));
+    QCOMPARE(daemon.applicationProfile(gameId), QStringLiteral("full"));
+    QVERIFY2(daemon.log().contains(QStringLiteral("Failed to find sound 'button-pressed'")),
+        "the daemon's sound theme has a sound for a press here");
+
+    // Off with the menu, whose two presses go to the daemon (the sound is
+    // switched off after them); the taps after it do not, nor do the two
+    // presses that switch it on again; the taps after those do.
+    QVERIFY(program.choose(Program::TouchSounds));
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+    tap(tapPoints.mid(0, 3));
+    QVERIFY(program.choose(Program::TouchSounds));
+    QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
+    const int before = tapPoints.size() + 2;
+    QVERIFY2(eachHeardOnce(recording, tapPoints.mid(0, 2), &why), qPrintable(why));
+    QVERIFY(Program::waitFor([&] { return daemon.presses(gameId) >= before + 2; }));
+    QCOMPARE(daemon.presses(gameId), before + 2);
+    program.stop();
+}
+
+void TestSound::quietAndSilentGiveNoSound_data()
+{
+    QTest::addColumn<QString>("everyProgram"); // the daemon's profile
+    QTest::addColumn<QString>("thisProgram"); // the game's own, in the settings
+    QTest::newRow("quiet") << "quiet"
+                           << "full";
+    QTest::newRow("silent") << "silent"
+                            << "full";
+    QTest::newRow("silent for the game") << "full"
+                                         << "silent";
+}
+
+// The daemon takes every tap and the sink stays silent: the click never
+// goes to the sound server, so nothing of the game's can come out later.
+// Back to full, the taps are heard.
+void TestSound::quietAndSilentGiveNoSound()
+{
+    QFETCH(QString, everyProgram);
+    QFETCH(QString, thisProgram);
+    FeedbackSession session;
+    const SessionSettings& settings = session.settings;
+    QVERIFY(settings.set(QStringLiteral("org.sigxcpu.feedbackd.application:"
+                                        "/org/sigxcpu/feedbackd/application/morvane/"),
+        QStringLiteral("profile"), thisProgram));
+    QString error;
+    QVERIFY2(session.start(&error), qPrintable(error));
+    FeedbackDaemon& daemon = *session.daemon;
+    QVERIFY(daemon.setProfile(everyProgram));
+    QVERIFY(program.start(session.environment()));
+    const PulseServer& server = session.server;
+    const SinkRecording& recording = session.recording;
+
+    const Clock::time_point from = Clock::now();
+    const QPoint centre = program.boardRect().center();
+    Program::pointAt(centre);
+    Program::pointAt(centre + QPoint(5, 5));
+    tap(tapPoints);
+    QVERIFY(Program::waitFor([&] { return daemon.presses(gameId) == tapPoints.size(); }));
+    QCOMPARE(daemon.applicationProfile(gameId), thisProgram);
+    QCOMPARE(recording.peak(from, Clock::now()), 0);
+    QVERIFY(server.samples().isEmpty());
+    QVERIFY(server.clients(QStringLiteral("Morvane")).isEmpty());
+
+    // The phone set back to full, while the game runs.
+    if (thisProgram != QLatin1String("full"))
+        QVERIFY(settings.set(QStringLiteral("org.sigxcpu.feedbackd.application:"
+                                            "/org/sigxcpu/feedbackd/application/morvane/"),
+            QStringLiteral("profile"), QStringLiteral("full")));
+    QVERIFY(daemon.setProfile(QStringLiteral("full")));
+    // The first tap may find the click still connecting.
+    QVERIFY(Program::waitFor([&] {
+        program.tapBoard(tapPoints[2]);
+        return Program::waitFor([&] { return !server.samples().isEmpty(); }, 1500);
+    }));
+    QString why;
+    QVERIFY2(eachHeardOnce(recording, tapPoints, &why), qPrintable(why));
+    program.stop();
+}
+
+void TestSound::daemonsThatFailCostNoMoveAndNoClick_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("stalled before the game starts") << "stalled";
+    QTest::newRow("stalls while the game runs") << "stalls";
+    QTest::newRow("killed while the game runs") << "killed";
+}
+
+// The daemon's full profile, then a daemon that answers nothing or is gone:
+// taps and keys still move tiles, each tap is still heard (the profile last
+// known stays: here the click), Exit ends the game at once.
+void TestSound::daemonsThatFailCostNoMoveAndNoClick()
+{
+    QFETCH(QString, failure);
+    FeedbackSession session;
+    QString error;
+    QVERIFY2(session.start(&error), qPrintable(error));
+    FeedbackDaemon& daemon = *session.daemon;
+    if (failure == QLatin1String("stalled"))
+        daemon.freeze();
+    QVERIFY(program.start(session.environment(), Program::Ending::OwnExit));
+    const PulseServer& server = session.server;
+    const SinkRecording& recording = session.recording;
+    QVERIFY2(clickConnected(server), "the click is not on the sound server");
+    QString why;
+    QVERIFY2(eachHeardOnce(recording, tapPoints.mid(0, 2), &why), qPrintable(why));
+    if (failure == QLatin1String("stalls"))
+        daemon.freeze();
+    else if (failure == QLatin1String("killed"))
+        daemon.kill();
+    QVERIFY2(eachHeardOnce(recording, tapPoints, &why), qPrintable(why));
+    QVERIFY2(tapsMoveTiles(), "no tap moves a tile");
     playsOnAndExits();
 }
 

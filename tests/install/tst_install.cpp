@@ -199,6 +199,9 @@ void TestInstall::desktopEntry()
     QCOMPARE(keys.value("Exec"), exe());
     QCOMPARE(keys.value("Icon"), "morvane");
     QCOMPARE(keys.value("Name"), "Morvane");
+    // The phone's settings offer a feedback profile for the game, which it
+    // follows under this entry's name.
+    QCOMPARE(keys.value("X-Phosh-UsesFeedback"), "true");
 }
 
 // The form factors that the phones' shells read: listed in their app grids

@@ -26,41 +26,13 @@ QByteArray resourceBytes()
     return TouchClick::waveFile();
 }
 
-struct Wave
-{
-    quint16 format = 0;
-    quint16 channels = 0;
-    quint32 rate = 0;
-    quint16 bits = 0;
-    QList<qint16> samples;
-};
-
-// A canonical PCM file: RIFF, "fmt " of 16 bytes, then "data".
-bool parseWave(const QByteArray& b, Wave* w)
-{
-    if (b.size() < 44 || !b.startsWith("RIFF") || b.mid(8, 8) != "WAVEfmt ")
-        return false;
-    const auto* p = reinterpret_cast<const uchar*>(b.constData());
-    if (qFromLittleEndian<quint32>(p + 4) != quint32(b.size() - 8)
-        || qFromLittleEndian<quint32>(p + 16) != 16 || b.mid(36, 4) != "data")
-        return false;
-    w->format = qFromLittleEndian<quint16>(p + 20);
-    w->channels = qFromLittleEndian<quint16>(p + 22);
-    w->rate = qFromLittleEndian<quint32>(p + 24);
-    w->bits = qFromLittleEndian<quint16>(p + 34);
-    const quint32 size = qFromLittleEndian<quint32>(p + 40);
-    if (size != quint32(b.size() - 44) || size % 2 != 0)
-        return false;
-    for (quint32 i = 0; i < size; i += 2)
-        w->samples.append(qFromLittleEndian<qint16>(p + 44 + i));
-    return true;
-}
-
 using testing::Clock;
 using testing::FakeSoundServer;
+using testing::parseWave;
 using testing::PulseServer;
 using testing::RecordedServer;
 using testing::SinkRecording;
+using testing::Wave;
 
 // Louder than this is the click; the null sink is otherwise silent.
 constexpr int heard = 1000;
@@ -231,32 +203,10 @@ void TestTouchClick::theSinkGivesOutTheFile()
     TouchClick& click = connected.click;
     const RecordedServer& pulse = connected.pulse;
 
-    // The first and the last sample above a level near silence.
-    const auto span = [](const auto& samples) {
-        const auto above = [](qint16 s) { return std::abs(int(s)) > 100; };
-        const auto first = std::find_if(samples.begin(), samples.end(), above);
-        const auto last = std::find_if(samples.rbegin(), samples.rend(), above);
-        return std::make_pair(
-            qsizetype(first - samples.begin()), qsizetype(samples.rend() - last) - 1);
-    };
-    const auto [fileFirst, fileLast] = span(file.samples);
     const Clock::time_point press = Clock::now();
     click.play();
-    QVERIFY(pulse.recording.soundAfter(heard, press));
-    // Recorded until a tenth of a second after the click's start.
-    std::vector<qint16> out;
-    QTRY_VERIFY((out = pulse.recording.samples(press, Clock::now())).size()
-        > size_t(span(out).first + file.samples.size() + PulseServer::rate / 10));
-    const auto [outFirst, outLast] = span(out);
-    qInfo("%lld samples from the first above silence to the last, %lld in the file",
-        qlonglong(outLast - outFirst + 1), qlonglong(fileLast - fileFirst + 1));
-    QCOMPARE(outLast - outFirst, fileLast - fileFirst);
-    // Sample by sample, from the first above silence on.
-    int worst = 0;
-    for (qsizetype i = fileFirst; i < file.samples.size(); ++i)
-        worst = qMax(worst, std::abs(out[size_t(outFirst + i - fileFirst)] - file.samples[i]));
-    QVERIFY2(
-        worst <= 64, qPrintable(QStringLiteral("a sample %1 away from the file's").arg(worst)));
+    const QString difference = pulse.recording.differenceFrom(file.samples, press);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 // Answered plays leave the connection as it is, however long the pause

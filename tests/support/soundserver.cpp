@@ -3,103 +3,78 @@
 #include "soundserver.h"
 
 #include "childprocess.h"
+#include "daemonprocess.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testing {
 
-namespace {
+// --- Sounds -----------------------------------------------------------------
 
-// Starts args with stdout on outFd (or the log file), stderr on the log
-// file, stdin on /dev/null. A plain fork, unlike childprocess.h, so that the
-// child dies with this process: a sound server left behind by a crashed
-// test would run for ever.
-pid_t spawn(const QList<QByteArray>& args, const QByteArray& log, const QList<QByteArray>& env,
-    int outFd = -1)
+bool parseWave(const QByteArray& b, Wave* w)
 {
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int in = open("/dev/null", O_RDONLY);
-    const int logFd = open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(in, 0);
-    dup2(outFd >= 0 ? outFd : logFd, 1);
-    dup2(logFd, 2);
-    for (const QByteArray& pair : env) {
-        const int eq = pair.indexOf('=');
-        setenv(pair.left(eq).constData(), pair.mid(eq + 1).constData(), 1);
-    }
-    std::vector<char*> argv;
-    for (const QByteArray& a : args)
-        argv.push_back(const_cast<char*>(a.constData()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-// A stopped process ends only once it goes on.
-void end(pid_t& pid, int signal = SIGTERM)
-{
-    if (pid > 0 && ::kill(pid, signal) == 0) {
-        ::kill(pid, SIGCONT);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = 0;
-}
-
-bool connectable(const QString& path)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = path.toLocal8Bit();
-    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+    if (b.size() < 44 || !b.startsWith("RIFF") || b.mid(8, 8) != "WAVEfmt ")
         return false;
-    memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
+    const auto* p = reinterpret_cast<const uchar*>(b.constData());
+    if (qFromLittleEndian<quint32>(p + 4) != quint32(b.size() - 8)
+        || qFromLittleEndian<quint32>(p + 16) != 16 || b.mid(36, 4) != "data")
+        return false;
+    w->format = qFromLittleEndian<quint16>(p + 20);
+    w->channels = qFromLittleEndian<quint16>(p + 22);
+    w->rate = qFromLittleEndian<quint32>(p + 24);
+    w->bits = qFromLittleEndian<quint16>(p + 34);
+    const quint32 size = qFromLittleEndian<quint32>(p + 40);
+    if (size != quint32(b.size() - 44) || size % 2 != 0)
+        return false;
+    w->samples.clear();
+    for (quint32 i = 0; i < size; i += 2)
+        w->samples.append(qFromLittleEndian<qint16>(p + 44 + i));
+    return true;
 }
 
-// Waits up to 20 s for a process to listen on path; false if it ended or
-// did not.
-bool waitForSocket(pid_t& pid, const QString& path)
+QByteArray waveFile(const QList<qint16>& samples, quint32 rate)
 {
-    for (int i = 0; i < 1000; ++i) {
-        if (connectable(path))
-            return true;
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid = 0;
-            return false;
-        }
-        usleep(20000);
+    const auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto u16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    QByteArray data;
+    for (qint16 s : samples)
+        data += u16(quint16(s));
+    return "RIFF" + u32(quint32(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1)
+        + u32(rate) + u32(rate * 2) + u16(2) + u16(16) + "data" + u32(quint32(data.size())) + data;
+}
+
+QList<qint16> tone(int hz, int ms, int amplitude)
+{
+    const int count = PulseServer::rate * ms / 1000;
+    QList<qint16> samples;
+    for (int i = 0; i < count; ++i) {
+        const double envelope = std::sin(M_PI * i / count);
+        samples.append(
+            qint16(amplitude * envelope * std::sin(2 * M_PI * hz * i / PulseServer::rate)));
     }
-    return false;
+    return samples;
 }
-
-QString logOf(const QTemporaryDir& dir, const char* name)
-{
-    QFile f(dir.filePath(QString::fromLatin1(name)));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
-}
-
-} // namespace
 
 // --- The real server --------------------------------------------------------
 
@@ -152,17 +127,14 @@ void PulseServer::kill()
     end(pid, SIGKILL);
 }
 
-// (A pid of 0 would signal this process's whole group.)
 void PulseServer::freeze()
 {
-    if (pid > 0)
-        ::kill(pid, SIGSTOP);
+    testing::freeze(pid);
 }
 
 void PulseServer::thaw()
 {
-    if (pid > 0)
-        ::kill(pid, SIGCONT);
+    testing::thaw(pid);
 }
 
 namespace {
@@ -332,6 +304,45 @@ std::optional<SinkRecording::Sound> SinkRecording::soundAfter(
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         usleep(2000);
     }
+}
+
+QString SinkRecording::differenceFrom(const QList<qint16>& sound, Clock::time_point from) const
+{
+    // The first and the last sample above a level near silence.
+    const auto span = [](const auto& samples) {
+        const auto above = [](qint16 s) { return std::abs(int(s)) > 100; };
+        const auto first = std::find_if(samples.begin(), samples.end(), above);
+        const auto last = std::find_if(samples.rbegin(), samples.rend(), above);
+        return std::make_pair(
+            qsizetype(first - samples.begin()), qsizetype(samples.rend() - last) - 1);
+    };
+    const auto [soundFirst, soundLast] = span(sound);
+    if (!soundAfter(100, from))
+        return QStringLiteral("nothing was heard");
+    // Recorded until a tenth of a second after the sound's start.
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(patienceMs);
+    std::vector<qint16> out;
+    while ((out = samples(from, Clock::now())).size()
+        <= size_t(span(out).first + sound.size() + PulseServer::rate / 10)) {
+        if (Clock::now() > until)
+            return QStringLiteral("the sink stopped giving out sound");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        usleep(2000);
+    }
+    const auto [outFirst, outLast] = span(out);
+    qInfo("%lld samples from the first above silence to the last, %lld in the sound",
+        qlonglong(outLast - outFirst + 1), qlonglong(soundLast - soundFirst + 1));
+    if (outLast - outFirst != soundLast - soundFirst)
+        return QStringLiteral("%1 samples from the first above silence to the last, for %2")
+            .arg(outLast - outFirst + 1)
+            .arg(soundLast - soundFirst + 1);
+    // Sample by sample, from the first above silence on.
+    int worst = 0;
+    for (qsizetype i = soundFirst; i < sound.size(); ++i)
+        worst = std::max(worst, std::abs(out[size_t(outFirst + i - soundFirst)] - sound[i]));
+    if (worst > 64)
+        return QStringLiteral("a sample %1 away from the sound's").arg(worst);
+    return QString();
 }
 
 int SinkRecording::peak(Clock::time_point from, Clock::time_point to) const

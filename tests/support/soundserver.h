@@ -5,7 +5,8 @@
 // recorded (SinkRecording), and the native protocol on a UNIX socket in a
 // temporary directory, which a client finds through PULSE_SERVER.
 // FakeSoundServer listens on such a socket and misbehaves as a hung or
-// broken server does (fakepulse.cpp).
+// broken server does (fakepulse.cpp). Wave reads and writes the sounds
+// that are played.
 #ifndef MORVANE_TESTS_SUPPORT_SOUNDSERVER_H
 #define MORVANE_TESTS_SUPPORT_SOUNDSERVER_H
 
@@ -26,6 +27,24 @@
 namespace testing {
 
 using Clock = std::chrono::steady_clock;
+
+// A canonical PCM file: RIFF, a "fmt " chunk of 16 bytes, then "data".
+struct Wave
+{
+    quint16 format = 0;
+    quint16 channels = 0;
+    quint32 rate = 0;
+    quint16 bits = 0;
+    QList<qint16> samples;
+};
+// False when the bytes are not such a file of 16-bit samples, or any of its
+// sizes is wrong.
+bool parseWave(const QByteArray& bytes, Wave* wave);
+// One channel of 16-bit samples at rate, as such a file.
+QByteArray waveFile(const QList<qint16>& samples, quint32 rate);
+// A tone of hz, ms long, its level rising and falling (no crackle), at the
+// sink's rate.
+QList<qint16> tone(int hz, int ms, int amplitude);
 
 class PulseServer
 {
@@ -100,6 +119,11 @@ public:
     // The samples recorded between from and to, as the sink gave them out
     // (at PulseServer::rate).
     std::vector<qint16> samples(Clock::time_point from, Clock::time_point to) const;
+    // Whether what came out after from is sound, once, as it stands (at the
+    // sink's rate): waits for it and a tenth of a second after it, while
+    // this thread's event loop runs. Empty when it is; otherwise how it is
+    // not.
+    QString differenceFrom(const QList<qint16>& sound, Clock::time_point from) const;
 
 private:
     void read(int fd);
