@@ -29,6 +29,7 @@
 // The arrows go round (Left, Up, Right, Down), and every 50th key is Page Up,
 // a new game, so that no game comes to its end, whose screen costs more.
 #include "median.h"
+#include "procstatus.h"
 #include "xwindows.h"
 
 #include <X11/Xlib.h>
@@ -43,7 +44,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <string>
@@ -84,20 +84,6 @@ int ignoreErrors(Display*, XErrorEvent*)
 }
 
 // The processes' threads, by their /proc/PID/task entries.
-std::vector<std::string> tasksOf(pid_t pid)
-{
-    std::vector<std::string> out;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.')
-                out.push_back(dir + "/" + e->d_name);
-        }
-        closedir(d);
-    }
-    return out;
-}
-
 // Nanoseconds on a processor, all threads.
 double cpuSeconds(pid_t pid)
 {
@@ -111,33 +97,6 @@ double cpuSeconds(pid_t pid)
         }
     }
     return ns * 1e-9;
-}
-
-// A field of /proc/PID/status, in its own unit (kB for memory); summed over
-// the threads when perTask.
-long statusField(pid_t pid, const char* name, bool perTask = false)
-{
-    std::vector<std::string> files;
-    if (perTask) {
-        for (const std::string& t : tasksOf(pid))
-            files.push_back(t + "/status");
-    } else {
-        files.push_back("/proc/" + std::to_string(pid) + "/status");
-    }
-    long sum = 0;
-    const size_t n = std::strlen(name);
-    for (const std::string& file : files) {
-        std::FILE* f = std::fopen(file.c_str(), "r");
-        if (!f)
-            continue;
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::strncmp(line, name, n) == 0 && line[n] == ':')
-                sum += std::atol(line + n + 1);
-        }
-        std::fclose(f);
-    }
-    return sum;
 }
 
 long wakeups(pid_t pid)

@@ -18,6 +18,7 @@
 // hold the click, connected and uploaded.
 //   bench_start OURS FLOOR [PAIRS]
 #include "median.h"
+#include "procstatus.h"
 #include "xwindows.h"
 
 #include <X11/Xlib.h>
@@ -31,7 +32,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -150,15 +150,15 @@ Sample runOnce(Display* dpy, const Program& program, bool pointAtIt = false)
         usleep(500);
     }
     // Let it settle after the first frame, so that the peak covers the start
-    // as a whole, then end it.
+    // as a whole, then read it and end the process.
     usleep(300000);
     if (pointAtIt)
         pointerAway(dpy);
+    const long peak = statusField(pid, "VmHWM");
     kill(pid, SIGTERM);
     int status;
-    rusage usage;
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
-    return { frame - start, usage.ru_maxrss };
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    return { frame - start, peak };
 }
 
 } // namespace

@@ -206,6 +206,10 @@ void TouchClick::drop()
 
 void TouchClick::freeRetired()
 {
+    // With nothing to free the library is not asked for: a click that never
+    // connected, a keyboard player's, never loads it, at its end either.
+    if (retired.empty())
+        return;
     const PulseLibrary* pa = pulseLibrary();
     for (const Retired& r : retired) {
         if (r.upload)

@@ -11,29 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <cstdio>
-#include <cstring>
-
 using testing::Clock;
+using testing::libraryLoaded;
 using testing::RecordedServer;
-
-namespace {
-
-// Whether a library of that name is mapped into this process.
-bool loaded(const char* name)
-{
-    FILE* maps = std::fopen("/proc/self/maps", "r");
-    if (!maps)
-        return false;
-    char line[4096];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, maps))
-        found = std::strstr(line, name) != nullptr;
-    std::fclose(maps);
-    return found;
-}
-
-} // namespace
 
 class TestOtherEventLoop : public QObject
 {
@@ -51,20 +31,25 @@ void TestOtherEventLoop::theClickIsSilent()
     QString error;
     QVERIFY2(pulse.start(&error), qPrintable(error));
 
-    TouchClick click;
-    QSignalSpy states(&click, &TouchClick::stateChanged);
     const Clock::time_point from = Clock::now();
-    click.connectToServer();
-    QCOMPARE(click.state(), TouchClick::Unavailable);
-    for (int i = 0; i < 3; ++i) {
-        click.play();
-        QTest::qWait(100);
+    {
+        TouchClick click;
+        QSignalSpy states(&click, &TouchClick::stateChanged);
+        click.connectToServer();
+        QCOMPARE(click.state(), TouchClick::Unavailable);
+        for (int i = 0; i < 3; ++i) {
+            click.play();
+            QTest::qWait(100);
+        }
+        click.connectToServer();
+        QCOMPARE(click.state(), TouchClick::Unavailable);
+        QCOMPARE(states.count(), 1);
+        QVERIFY(!libraryLoaded("libpulse"));
+        QVERIFY(pulse.server.clients(QStringLiteral("Morvane")).isEmpty());
     }
-    click.connectToServer();
-    QCOMPARE(click.state(), TouchClick::Unavailable);
-    QCOMPARE(states.count(), 1);
-    QVERIFY(!loaded("libpulse"));
-    QVERIFY(pulse.server.clients(QStringLiteral("Morvane")).isEmpty());
+    // Nor at its end.
+    QCoreApplication::processEvents();
+    QVERIFY(!libraryLoaded("libpulse"));
     QCOMPARE(pulse.recording.peak(from, Clock::now()), 0);
 }
 

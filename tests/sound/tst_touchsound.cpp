@@ -28,6 +28,7 @@
 
 using testing::Clock;
 using testing::FeedbackDaemon;
+using testing::libraryLoaded;
 using testing::RecordedServer;
 
 namespace {
@@ -86,6 +87,8 @@ class TestTouchSound : public QObject
 
 private slots:
     void cleanup() { noServer(); }
+    // First: every later case loads the client library into this process.
+    void aKeyboardPlayerNeverLoadsTheLibrary();
     void waitsForTheFirstFrameAndAPointer();
     void onlyTheWindowSystemsPointerCounts_data();
     void onlyTheWindowSystemsPointerCounts();
@@ -96,6 +99,23 @@ private slots:
     void theDaemonsProfileDecides();
     void switchedOffTheDaemonHearsNothing();
 };
+
+// A player who never brings a pointer over the window never loads the
+// sound library: not while playing, nor when the game ends.
+void TestTouchSound::aKeyboardPlayerNeverLoadsTheLibrary()
+{
+    QVERIFY(!libraryLoaded("libpulse"));
+    {
+        TouchSound sound;
+        MainWindow top(sound);
+        QVERIFY(QTest::qWaitForWindowExposed(&top.window));
+        QTest::keyClick(&top.window, Qt::Key_Left);
+        QTest::qWait(100);
+        QCOMPARE(sound.click()->state(), TouchClick::Idle);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!libraryLoaded("libpulse"));
+}
 
 void TestTouchSound::waitsForTheFirstFrameAndAPointer()
 {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -395,6 +396,19 @@ bool FakeSoundServer::start(QString* error)
         return false;
     }
     return true;
+}
+
+bool libraryLoaded(const char* name)
+{
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return false;
+    char line[4096];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, maps))
+        found = std::strstr(line, name) != nullptr;
+    std::fclose(maps);
+    return found;
 }
 
 } // namespace testing

@@ -178,6 +178,10 @@ private:
     pid_t pid = 0;
 };
 
+// Whether a library whose file name holds name ("libpulse") is mapped into
+// this process: the click loads the client library only once it connects.
+bool libraryLoaded(const char* name);
+
 } // namespace testing
 
 #endif
