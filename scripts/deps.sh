@@ -60,7 +60,8 @@ bench) pkgs="$build libx11-dev libxtst-dev xvfb xdotool dbus-daemon pulseaudio p
 deb) pkgs="$build build-essential dpkg-dev debhelper lintian" ;;
 # The test preset built for ARCH and run under qemu-user. The tests link
 # Xlib (tests/support) and the sanitizers' runtimes of the target; the
-# programs they run on this machine come with "test" (make cross-test asks
+# programs they run on this machine (the display servers, the input and
+# picture tools, the sound server) come with "test" (make cross-test asks
 # for both).
 cross-test) pkgs="$build qemu-user" ;;
 *)
@@ -86,7 +87,10 @@ if [ -n "$arch" ]; then
     done
     case "$1" in
     deb) pkgs="$pkgs crossbuild-essential-$arch qemu-user file$target" ;;
-    cross-test) pkgs="$pkgs crossbuild-essential-$arch$target libx11-dev:$arch libasan8:$arch libubsan1:$arch" ;;
+    # The game under test is the target's, on the target's Qt: its Wayland
+    # plugin (qt6-wayland) for the Wayland end-to-end tests, and libpulse0
+    # with its GLib main loop for the touch click.
+    cross-test) pkgs="$pkgs crossbuild-essential-$arch$target libx11-dev:$arch libasan8:$arch libubsan1:$arch libqt6waylandclient6:$arch qt6-wayland:$arch libpulse0:$arch libpulse-mainloop-glib0:$arch" ;;
     *)
         echo "$0: $1 builds for this machine only" >&2
         exit 2

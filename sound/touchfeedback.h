@@ -82,6 +82,9 @@ public:
     // for it. While the daemon has not answered the last one, a press asks
     // nothing: a stalled daemon finds no pile of presses to play out late.
     void press();
+    // Whether the last press has not been answered yet (so that a press now
+    // asks nothing).
+    bool pressUnanswered() const { return pendingPress != nullptr; }
 
 signals:
     void stateChanged(TouchFeedback::State state);

@@ -2,6 +2,8 @@
 // The accessibility bus of an end-to-end run (see accessibility.h).
 #include "accessibility.h"
 
+#include "childprocess.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -49,7 +51,8 @@ QDBusMessage call(const QString& service, const QString& path, const QString& in
 {
     QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
     m.setArguments(args);
-    return bus().call(m, QDBus::Block, 5000);
+    // Answered by the program on its event loop, when it gets to it.
+    return bus().call(m, QDBus::Block, forBuiltProgram(5000));
 }
 
 QList<QPair<QString, QString>> childrenOf(const QString& service, const QString& path)

@@ -2,6 +2,7 @@
 // The display and the processes of an end-to-end run (see display.h).
 #include "display.h"
 
+#include "childprocess.h"
 #include "spawn.h"
 #include "sway.h"
 
@@ -138,7 +139,10 @@ bool enterPrivateSession(int argc, char** argv, QString* error)
         words = { "setpriv", "--reuid=" + QByteArray::number(user->pw_uid),
             "--regid=" + QByteArray::number(user->pw_gid), "--clear-groups", "--" };
     }
-    words.insert(words.end(), { "dbus-run-session", "--", self });
+    // Under the emulator, through it again.
+    words.insert(words.end(), { "dbus-run-session", "--" });
+    for (const QByteArray& word : builtProgramCommand(QFile::decodeName(self)))
+        words.push_back(word);
     for (int i = 1; i < argc; ++i)
         words.emplace_back(argv[i]);
     std::vector<char*> args;

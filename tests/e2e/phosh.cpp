@@ -3,6 +3,7 @@
 #include "phosh.h"
 
 #include "accessibility.h"
+#include "childprocess.h"
 #include "display.h"
 #include "spawn.h"
 #include "waylandclient.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QThread>
 
@@ -35,9 +37,17 @@ QSet<qint64> childrenBefore;
 const QString showAll = QStringLiteral("Show All Apps");
 const QString showFit = QStringLiteral("Show Only Mobile Friendly Apps");
 
-QList<qint64> childrenOfThisProcess()
+// The processes there are, with their state and parent ("pid (name) state
+// ppid ...": the name may hold anything, even ')').
+struct Process
 {
-    QList<qint64> out;
+    qint64 pid = 0;
+    QByteArray state;
+    qint64 parent = 0;
+};
+QList<Process> processes()
+{
+    QList<Process> out;
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
@@ -47,13 +57,38 @@ QList<qint64> childrenOfThisProcess()
         QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
-        // "pid (name) state ppid ...": the name may hold anything, even ')'.
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == getpid())
-            out << pid;
+        if (fields.size() > 1)
+            out << Process { pid, fields[0], fields[1].toLongLong() };
     }
     return out;
+}
+
+QList<qint64> childrenOfThisProcess()
+{
+    QList<qint64> out;
+    for (const Process& p : processes()) {
+        if (p.parent == getpid())
+            out << p.pid;
+    }
+    return out;
+}
+
+// Under the emulator: qemu-user refuses PR_SET_CHILD_SUBREAPER, so that
+// the programs phosh starts go to init. Their entries' commands run them
+// from a shell that keeps their exit status in a file (entryCommand), and
+// they are found by their command lines.
+bool emulated()
+{
+    return !testEmulator().isEmpty();
+}
+QStringList launchable; // the executables given entry commands
+QHash<qint64, QString> launched; // and their processes, once found
+QString statusPath(const QString& executable)
+{
+    return display::runtimeDirectory() + QStringLiteral("/exit-status-")
+        + QFileInfo(executable).fileName();
 }
 
 // The layer of phosh's that holds the overview, with the app grid: the
@@ -174,6 +209,10 @@ void stop()
         if (!childrenBefore.contains(pid))
             spawn::stop(child);
     }
+    for (const QString& executable : std::as_const(launchable)) {
+        for (const qint64 pid : started(executable))
+            ::kill(pid_t(pid), SIGKILL);
+    }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
@@ -217,15 +256,50 @@ std::optional<Overview> overview()
     return out;
 }
 
+QByteArray entryCommand(const QString& executable)
+{
+    if (!emulated())
+        return QFile::encodeName(executable);
+    launchable << executable;
+    const QString status = statusPath(executable);
+    QFile::remove(status);
+    // The Exec key's quoting: the shell's command in double quotes, its $
+    // escaped; and the key's own escaping of the backslash.
+    return "sh -c \"" + builtProgramCommand(executable).join(' ') + "; echo \\\\$? >"
+        + QFile::encodeName(status) + '"';
+}
+
 QList<qint64> started(const QString& executable)
 {
     const QString wanted = QFileInfo(executable).canonicalFilePath();
     QList<qint64> out;
+    if (wanted.isEmpty())
+        return out;
+    if (emulated()) {
+        // The emulator's process, with the command line that starts the
+        // program through it, run by the entry's shell, which names this
+        // run's status file (another test may start the same game the same
+        // way meanwhile).
+        const QByteArrayList command = builtProgramCommand(wanted);
+        const QByteArray status = QFile::encodeName(statusPath(wanted));
+        const auto commandLine = [](qint64 pid) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+        };
+        for (const Process& p : processes()) {
+            if (p.state != "Z" && commandLine(p.pid).split('\0').mid(0, command.size()) == command
+                && commandLine(p.parent).contains(status)) {
+                out << p.pid;
+                launched.insert(p.pid, wanted);
+            }
+        }
+        return out;
+    }
     for (const qint64 pid : childrenOfThisProcess()) {
         if (childrenBefore.contains(pid) || pid == phocPid || pid == phoshPid)
             continue;
         const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        if (!wanted.isEmpty() && exe == wanted)
+        if (exe == wanted)
             out << pid;
     }
     return out;
@@ -234,6 +308,24 @@ QList<qint64> started(const QString& executable)
 bool waitForExit(qint64 pid, int timeoutMs, int* exitCode)
 {
     QDeadlineTimer deadline(timeoutMs);
+    if (emulated()) {
+        // The shell that ran it writes its status once it has ended.
+        if (!launched.contains(pid))
+            return false;
+        QFile status(statusPath(launched.value(pid)));
+        while (status.size() == 0) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(50);
+        }
+        bool number = false;
+        *exitCode
+            = status.open(QIODevice::ReadOnly) ? status.readAll().trimmed().toInt(&number) : -1;
+        // The shell gives 128 + the signal for a program that a signal ended.
+        if (!number || *exitCode > 128)
+            *exitCode = -1;
+        return true;
+    }
     int status = 0;
     for (;;) {
         const pid_t reaped = waitpid(pid_t(pid), &status, WNOHANG);

@@ -53,6 +53,12 @@ struct Overview
 };
 std::optional<Overview> overview();
 
+// The command for a desktop entry's Exec key that starts executable (a
+// program of this build) as the started() and waitForExit() below can
+// follow: itself, or under the emulator (childprocess.h) a command that
+// runs it through the emulator.
+QByteArray entryCommand(const QString& executable);
+
 // The processes that phosh started and that run executable (a path) now.
 // phosh leaves the programs it starts to themselves (GLib's launch orphans
 // them); this process takes them in, so that their exit status is its to

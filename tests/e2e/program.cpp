@@ -15,8 +15,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace e2e {
 
@@ -116,7 +114,7 @@ bool Program::start(const QStringList& extraEnvironment, Ending how)
     // beside the executable, not in the current directory.
     const QString elsewhere = dir->filePath(QStringLiteral("cwd"));
     QDir().mkpath(elsewhere);
-    return launch(copy, {}, elsewhere, elsewhere, extraEnvironment);
+    return launch(ProgramKind::Built, copy, {}, elsewhere, elsewhere, extraEnvironment);
 }
 
 bool Program::startCommand(const QString& program, const QStringList& arguments,
@@ -127,10 +125,13 @@ bool Program::startCommand(const QString& program, const QStringList& arguments,
     dir = std::make_unique<QTemporaryDir>(display::runtimeDirectory() + "/app-XXXXXX");
     if (!dir->isValid())
         return false;
-    return launch(program, arguments, workingDirectory, dir->path(), extraEnvironment);
+    // A program of this build runs through the emulator, if there is one; a
+    // command of this machine (a shell that starts the game) runs as it is.
+    const ProgramKind kind = builtForThisMachine(program) ? ProgramKind::Built : ProgramKind::System;
+    return launch(kind, program, arguments, workingDirectory, dir->path(), extraEnvironment);
 }
 
-bool Program::launch(const QString& program, const QStringList& arguments,
+bool Program::launch(ProgramKind kind, const QString& program, const QStringList& arguments,
     const QString& workingDirectory, const QString& outputDirectory,
     const QStringList& extraEnvironment)
 {
@@ -148,16 +149,11 @@ bool Program::launch(const QString& program, const QStringList& arguments,
         const int eq = pair.indexOf('=');
         env.insert(pair.left(eq), pair.mid(eq + 1));
     }
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(workingDirectory);
-    process.setStandardOutputFile(outputDir + QStringLiteral("/stdout.txt"));
-    process.setStandardErrorFile(outputDir + QStringLiteral("/stderr.txt"));
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process.start(program, arguments);
-    if (!process.waitForStarted(20000))
+    if (!process.start(kind, program, arguments, env.toStringList(), workingDirectory,
+            outputDir + QStringLiteral("/stdout.txt"), outputDir + QStringLiteral("/stderr.txt")))
         return false;
     started = true;
-    launchedPid = process.processId();
+    launchedPid = process.pid();
     // A start that fails says so itself, and leaves nothing for stop().
     const auto failed = [this] {
         kill();
@@ -197,6 +193,12 @@ bool Program::launch(const QString& program, const QStringList& arguments,
     return true;
 }
 
+QString Program::sanitizerOptions(const QString& more)
+{
+    const QString options = qEnvironmentVariable("ASAN_OPTIONS");
+    return QStringLiteral("ASAN_OPTIONS=") + options + (options.isEmpty() ? "" : ":") + more;
+}
+
 QString Program::directory() const
 {
     return dir ? dir->path() : QString();
@@ -204,22 +206,19 @@ QString Program::directory() const
 
 qint64 Program::pid() const
 {
-    return process.processId();
+    return process.pid();
 }
 
 bool Program::running() const
 {
-    return process.state() == QProcess::Running;
+    return process.running();
 }
 
 bool Program::waitForExit(int timeoutMs, int* exitCode)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (running() && !deadline.hasExpired())
-        process.waitForFinished(100);
-    if (running())
+    if (!process.waitForExit(forBuiltProgram(timeoutMs)))
         return false;
-    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    *exitCode = process.exitCode();
     return true;
 }
 
@@ -228,8 +227,6 @@ void Program::end()
     if (!started)
         return;
     started = false;
-    // Takes in an end that has come already.
-    process.waitForFinished(0);
     QStringList found;
     int code = -1;
     switch (ending) {
@@ -305,10 +302,7 @@ bool Program::stop()
 
 void Program::kill()
 {
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(10000);
-    }
+    process.kill();
 }
 
 QByteArray Program::errors() const
@@ -459,6 +453,11 @@ void Program::key(const QStringList& keys)
 
 void Program::keyToFocus(const QStringList& keys)
 {
+    // A key that is a shortcut (F10, Menu) acts as soon as it comes in,
+    // ahead of the keys that came with it and wait for their turn: the
+    // program handles what it has first. Under the emulator it may still be
+    // busy with earlier keys when the next ones come.
+    sync();
     display::keys(keys);
 }
 
@@ -562,7 +561,9 @@ QList<QRect> Program::visibleWindows() const
 
 bool Program::popupShown() const
 {
-    const QRect mainWindow = tree() ? tree()->children.value(0).extents : QRect();
+    // The main window as the display server has it: the accessibility tree
+    // may not answer while the program is busy (opening the popup).
+    const QRect mainWindow = windowRect();
     for (const QRect& w : visibleWindows()) {
         if (w != mainWindow && w.width() > 20 && w.height() > 20)
             return true;
@@ -582,7 +583,7 @@ std::optional<Program::Menu> Program::openMainMenu()
 
 std::optional<Program::Menu> Program::readMenu(const QList<int>& groups, const QRect& besides)
 {
-    const QRect mainWindow = tree() ? tree()->children.value(0).extents : QRect();
+    const QRect mainWindow = windowRect();
     QRect popup;
     waitFor([&] {
         for (const QRect& w : visibleWindows()) {
@@ -595,17 +596,18 @@ std::optional<Program::Menu> Program::readMenu(const QList<int>& groups, const Q
     });
     if (popup.isNull())
         return std::nullopt;
-    // Let it finish drawing: the same picture twice in a row, and not the
-    // black of a window not painted yet.
+    // Let it finish drawing: the same picture twice in a row, and one that
+    // reads as the menu. A window not painted yet shows black, or on an X
+    // server what lay there before (the board), for as long as the program
+    // takes to paint it.
     QImage image;
+    std::optional<MenuPicture> picture;
     waitFor([&] {
         const QImage now = grab(popup);
-        const bool same = now == image && majority(now, now.rect()) != 0;
+        const bool same = now == image;
         image = now;
-        return same;
+        return same && (picture = readMenuPicture(image, groups)).has_value();
     });
-
-    const std::optional<MenuPicture> picture = readMenuPicture(image, groups);
     if (!picture)
         return std::nullopt;
     Menu menu;
@@ -691,7 +693,7 @@ Program::Box Program::closeMessageBox()
 
 bool Program::waitFor(const std::function<bool()>& cond, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(forBuiltProgram(timeoutMs));
     while (!deadline.hasExpired()) {
         if (cond())
             return true;
@@ -703,7 +705,8 @@ bool Program::waitFor(const std::function<bool()>& cond, int timeoutMs)
 
 void Program::sync() const
 {
-    (void)tree();
+    // The title bar's name, once found, is a single call.
+    (void)title();
 }
 
 QByteArray Program::readFile(const QString& name) const
@@ -725,14 +728,34 @@ QStringList Program::files(const QString& pattern) const
 
 qint64 Program::residentKb() const
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
-    if (!status.open(QIODevice::ReadOnly))
+    if (testEmulator().isEmpty()) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
         return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
-    return -1;
+    // Under the emulator the process is the emulator's: its own heap (the
+    // host's [heap]; the program's is a mapping of its own) and the code it
+    // translated, in its one writable and executable mapping, grow as it
+    // emulates and hold nothing of the program's. The rest is the program.
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid()));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 kb = 0;
+    bool emulators = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // A mapping's first line: "start-end perms offset dev inode [name]".
+        if (fields.size() >= 5 && fields[0].contains('-') && fields[1].size() == 4)
+            emulators = fields.value(5) == "[heap]" || (fields[1].startsWith("rwx") && fields[4] == "0");
+        else if (fields.value(0) == "Rss:" && !emulators)
+            kb += fields.value(1).toLongLong();
+    }
+    return kb;
 }
 
 } // namespace e2e

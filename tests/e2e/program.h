@@ -7,11 +7,11 @@
 #define MORVANE_TESTS_E2E_PROGRAM_H
 
 #include "accessibility.h"
+#include "spawn.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QList>
-#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -60,9 +60,10 @@ public:
     // still there from an earlier start in the same case is first ended and
     // checked as stop() does, its faults kept for stop() to report.
     bool start(const QStringList& extraEnvironment = {}, Ending ending = Ending::Exit);
-    // Starts program with arguments as it stands, not copied, in
-    // workingDirectory; its stdout and stderr go to files in directory(), a
-    // new one, rather than there. Returns as start() does.
+    // Starts program (the game as it stands, not copied, or a command that
+    // starts it) with arguments, in workingDirectory; its stdout and stderr
+    // go to files in directory(), a new one, rather than there. Returns as
+    // start() does.
     bool startCommand(const QString& program, const QStringList& arguments,
         const QString& workingDirectory, const QStringList& extraEnvironment = {},
         Ending ending = Ending::Exit);
@@ -73,10 +74,15 @@ public:
     // program and shows what it wrote. Whether all held; a second call has
     // nothing left to do.
     bool stop();
+    // ASAN_OPTIONS for start()'s environment: this run's own (leak checking
+    // off under the emulator, say) and more.
+    static QString sanitizerOptions(const QString& more);
     QString directory() const;
     qint64 pid() const;
     bool running() const;
-    // Waits for the program to end by itself; false if it did not.
+    // Waits for the program to end by itself; false if it did not. Here and
+    // in waitFor() a time is the program's: under the emulator, which runs
+    // it up to ten times slower, it is ten times as long (childprocess.h).
     bool waitForExit(int timeoutMs, int* exitCode);
     // Everything the program wrote to stderr (sanitizer reports land here)
     // and to stdout; a program that ran as it should wrote neither.
@@ -185,7 +191,8 @@ public:
     bool writeFile(const QString& name, const QByteArray& bytes) const;
     QStringList files(const QString& pattern) const;
 
-    // The program's resident memory (VmRSS), in kB; -1 when unknown.
+    // The program's resident memory (VmRSS; under the emulator, the part
+    // that is the program's), in kB; -1 when unknown.
     qint64 residentKb() const;
 
 private:
@@ -193,12 +200,12 @@ private:
     void end();
     void kill();
     QList<QRect> visibleWindows() const;
-    bool launch(const QString& program, const QStringList& arguments,
+    bool launch(ProgramKind kind, const QString& program, const QStringList& arguments,
         const QString& workingDirectory, const QString& outputDirectory,
         const QStringList& extraEnvironment);
     std::unique_ptr<QTemporaryDir> dir;
     QString outputDir;
-    QProcess process;
+    spawn::Program process;
     bool started = false; // and not ended by end() yet
     qint64 launchedPid = 0;
     Ending ending = Ending::Exit;

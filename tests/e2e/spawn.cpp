@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The helper processes of an end-to-end run (see spawn.h).
+// The processes of an end-to-end run (see spawn.h).
 #include "spawn.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <csignal>
@@ -153,6 +154,93 @@ void stop(pid_t& pid)
     ::kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = 0;
+}
+
+Program::~Program()
+{
+    kill();
+}
+
+bool Program::start(ProgramKind kind, const QString& program, const QStringList& arguments,
+    const QStringList& environment, const QString& workingDirectory, const QString& outputFile,
+    const QString& errorFile)
+{
+    kill();
+    // Everything the child needs, made before the fork.
+    QByteArrayList words = kind == ProgramKind::Built ? builtProgramCommand(program)
+                                                      : QByteArrayList { QFile::encodeName(program) };
+    for (const QString& a : arguments)
+        words << a.toLocal8Bit();
+    QByteArrayList pairs;
+    for (const QString& pair : environment)
+        pairs << pair.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (QByteArray& p : pairs)
+        envp.push_back(p.data());
+    envp.push_back(nullptr);
+    const QByteArray directory = QFile::encodeName(workingDirectory);
+    const QByteArray out = QFile::encodeName(outputFile);
+    const QByteArray err = QFile::encodeName(errorFile);
+
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0
+            || chdir(directory.constData()) != 0)
+            _exit(127);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    child = pid;
+    ended = false;
+    status = 0;
+    return true;
+}
+
+bool Program::running() const
+{
+    if (ended)
+        return false;
+    int s = 0;
+    const pid_t done = waitpid(child, &s, WNOHANG);
+    if (done == child || (done < 0 && errno == ECHILD)) {
+        ended = true;
+        status = s;
+    }
+    return !ended;
+}
+
+bool Program::waitForExit(int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (running()) {
+        if (deadline.hasExpired())
+            return false;
+        usleep(10000);
+    }
+    return true;
+}
+
+int Program::exitCode() const
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Program::kill()
+{
+    if (!running())
+        return;
+    ::kill(child, SIGKILL);
+    waitForExit(-1);
 }
 
 } // namespace e2e::spawn

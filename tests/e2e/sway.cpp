@@ -99,6 +99,9 @@ bool start(const QString& runtimeDir, const Output& output, QString* error)
     QFile file(config);
     // One output shaped like a phone; no borders, title bars or bar, so that
     // what shows is the program's own; the pointer's moves give no focus.
+    // No key repeats: on Wayland the program repeats a key itself until its
+    // release comes, and a program that takes long over a press (under the
+    // emulator) would see the test's tap as a key held down.
     const QByteArray text = "output HEADLESS-1 resolution "
         + QByteArray::number(output.pixels.width()) + 'x'
         + QByteArray::number(output.pixels.height()) + " scale " + QByteArray::number(output.scale)
@@ -106,7 +109,8 @@ bool start(const QString& runtimeDir, const Output& output, QString* error)
           "default_border none\n"
           "default_floating_border none\n"
           "focus_follows_mouse no\n"
-          "xwayland disable\n";
+          "xwayland disable\n"
+          "input type:keyboard repeat_rate 0\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
         *error = QStringLiteral("cannot write %1").arg(config);
         return false;
@@ -182,8 +186,10 @@ void keys(const QStringList& names)
 {
     // One wtype for the whole sequence: each wtype is a new virtual
     // keyboard with a keymap of its own, and keys of one that goes at once
-    // may never reach the program. It stays until its keys are surely
-    // delivered: it reads its (empty) standard input to the end.
+    // may never reach the program. Once its keys are sent, each after the
+    // compositor has taken the one before, it reads its standard input (to
+    // type that, here nothing) and ends: its end says that the compositor has
+    // them all.
     QList<QByteArray> args { "wtype" };
     for (const QString& k : names)
         args << "-k" << k.toLatin1() << "-s"
@@ -193,7 +199,6 @@ void keys(const QStringList& names)
     pid_t pid = spawn::start(args, &pipes, true);
     if (pid < 0)
         return;
-    QThread::msleep(100 + 15 * names.size());
     close(pipes.input);
     int status = 0;
     for (int i = 0; i < 200; ++i) {
@@ -232,12 +237,14 @@ QImage grab(const QRect& area)
     const QRect r = area.isNull() ? outputRect() : area;
     if (r.isEmpty())
         return {};
-    const QByteArray png = spawn::run({ "grim", "-g",
+    const QByteArray pixels = spawn::run({ "grim", "-g",
         QByteArray::number(r.x()) + ',' + QByteArray::number(r.y()) + ' '
             + QByteArray::number(r.width()) + 'x' + QByteArray::number(r.height()),
-        "-t", "png", "-" });
+        "-t", "ppm", "-" });
+    // PPM, not PNG: nothing to decompress, for a test program that may run
+    // under the emulator.
     QImage image;
-    if (!image.loadFromData(png, "PNG"))
+    if (!image.loadFromData(pixels, "PPM"))
         return {};
     // Device pixels to logical ones, each the one at its top left corner:
     // the colours stay the program's own.

@@ -7,15 +7,17 @@
 #include "childprocess.h"
 #include "display.h"
 #include "fileentry.h"
+#include "gamekeys.h"
 #include "harness.h"
 #include "pixels.h"
+#include "turncheck.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -52,6 +54,17 @@ QList<int> cellsOf(const QString& text)
 QString titleFor(int score)
 {
     return QStringLiteral(" Morvane | Score: %1 ").arg(score);
+}
+
+// Whether the arrow key (by its name) moves a tile of the board.
+bool arrowMoves(const QList<int>& cells, const QString& arrow)
+{
+    const QHash<QString, testing::GameKey> keys { { "Left", testing::Left },
+        { "Right", testing::Right }, { "Up", testing::Up }, { "Down", testing::Down } };
+    turncheck::Snapshot board {};
+    std::copy_n(cells.begin(), std::min<qsizetype>(cells.size(), 16), board.cells);
+    const turncheck::Merges m = turncheck::mergesOf(board, keys.value(arrow));
+    return m.count > 0 || m.slides;
 }
 
 int tileCount(const QList<int>& cells)
@@ -701,9 +714,8 @@ void TestEndToEnd::hugeAboutPictureUnderAMemoryLimit()
     // sanitizers' stand-in for a limit on its address space, which their own
     // reserved memory would exceed from the start. Reading the file whole
     // would end the program; the box comes with the system icon.
-    QString options = qEnvironmentVariable("ASAN_OPTIONS");
-    options += QString(options.isEmpty() ? "" : ":") + "max_allocation_size_mb=1024";
-    QVERIFY2(program.start({ "ASAN_OPTIONS=" + options }), "the program did not come up");
+    QVERIFY2(program.start({ Program::sanitizerOptions("max_allocation_size_mb=1024") }),
+        "the program did not come up");
     QFile picture(program.directory() + "/ezx_dia_50x50.png");
     QVERIFY(picture.open(QIODevice::WriteOnly) && picture.resize(qint64(3) << 30));
     picture.close();
@@ -728,10 +740,9 @@ void TestEndToEnd::saveUnderAFileSizeLimit()
     QVERIFY(program.openMainMenu().has_value());
     program.keyToFocus({ "Escape" });
     QVERIFY(Program::waitFor([&] { return !program.popupShown(); }));
-    QProcess prlimit;
-    prlimit.start("prlimit", { "--pid", QString::number(program.pid()), "--fsize=40:40" });
-    QVERIFY(prlimit.waitForFinished(10000));
-    QCOMPARE(prlimit.exitCode(), 0);
+    const ChildResult prlimit = runChild(ProgramKind::System, "prlimit",
+        { "--pid", QString::number(program.pid()), "--fsize=40:40" });
+    QVERIFY2(prlimit.succeeded(), qPrintable(prlimit.error + prlimit.err));
     program.key({ "Left", "Up" });
 
     QVERIFY2(program.choose(Program::Save), "no main menu");
@@ -878,13 +889,15 @@ void TestEndToEnd::screenReaderReadsTheBoard()
                  QRegularExpression("^Row 1: [^.]*4\\. Row 2: .*Score: 4\\.$")),
         qPrintable(program.boardDescription()));
 
-    // A key that changes nothing says nothing.
+    // A key that changes nothing says nothing: followed by one that moves
+    // the row's tiles to the left, the bus carries that one's change alone
+    // once the board reads the move (a change of its own would come first).
     watch.clear();
-    program.key({ "a" });
-    program.sync();
-    QTest::qWait(300);
-    program.sync();
-    QCOMPARE(boardEvents(), 0);
+    const QString moved = program.boardDescription();
+    program.key({ "a", "Left" });
+    QVERIFY(Program::waitFor([&] { return program.boardDescription() != moved; }));
+    QVERIFY(Program::waitFor([&] { return boardEvents() > 0; }));
+    QCOMPARE(boardEvents(), 1);
 
     // A game of arrow keys: what a screen reader reads is the saved game.
     watch.clear();
@@ -918,9 +931,8 @@ void TestEndToEnd::playsWithoutAnAudioDevice()
     };
     // Played from the keyboard alone, the program never loads the sound
     // library...
-    program.key({ "Left", "Up" });
+    QVERIFY2(program.moveATile(), "the arrow keys move no tile");
     program.sync();
-    QTest::qWait(300);
     QVERIFY(!clickLoaded());
     // ...which is loaded once the pointer comes over the window, before the
     // first press.
@@ -1037,7 +1049,9 @@ void TestEndToEnd::keysAfterEveryBox()
         return oneTileAdded(b, cellsOf("4 8 . . / . . . . / . . . . / . . . ."));
     }));
 
-    // Each key moves the top row to the other side, whatever the new tiles.
+    // Each key moves the top row to the other side, unless the new tiles
+    // have filled it without a pair: then the first arrow that moves a tile.
+    // After the load, the board is the game saved before.
     const struct
     {
         Program::MenuItem command;
@@ -1045,11 +1059,19 @@ void TestEndToEnd::keysAfterEveryBox()
     } boxes[] = { { Program::Save, "Right" }, { Program::About, "Left" },
         { Program::Screenshot, "Right" }, { Program::Load, "Left" } };
     for (const auto& box : boxes) {
-        const QList<int> before = program.shownBoard();
         QVERIFY2(program.choose(box.command), "no main menu");
         const Program::Box closed = program.closeMessageBox();
         QVERIFY2(closed.shown, "no box");
-        keyAfterBox(QString::fromLatin1(box.key));
+        const QList<int> before = program.shownBoard();
+        QCOMPARE(before.size(), 16);
+        QString key = QString::fromLatin1(box.key);
+        for (const char* other : { "Left", "Right", "Up", "Down" }) {
+            if (!arrowMoves(before, key))
+                key = QString::fromLatin1(other);
+        }
+        QVERIFY2(arrowMoves(before, key),
+            qPrintable("no arrow moves a tile of " + testing::formatBoard(before.constData())));
+        keyAfterBox(key);
         QVERIFY2(waitForBoard([&](const QList<int>& b) { return b != before; }),
             qPrintable(QStringLiteral("no move after the box \"%1\"").arg(closed.text)));
     }

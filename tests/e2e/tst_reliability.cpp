@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -274,11 +273,16 @@ void TestReliability::aboutPictureThatTakesMinutesToDecode()
         return clock.elapsed();
     };
 
+    // The times the program's own: under the emulator, which runs it up to
+    // ten times slower, ten times as long.
+    const qint64 second = forBuiltProgram(1000);
+    const qint64 decoderLimit = forBuiltProgram(3000);
+
     // Closed by its key while the picture is decoded.
     qint64 before = processorMs(pid);
     QVERIFY2(program.choose(Program::About), "no main menu");
     qint64 shownAfter = boxShown();
-    QVERIFY2(shownAfter >= 0 && shownAfter <= 1000,
+    QVERIFY2(shownAfter >= 0 && shownAfter <= second,
         qPrintable(QStringLiteral("the box came after %1 ms").arg(shownAfter)));
     QVERIFY2(hasThread(pid, decoderThread), "no picture being decoded");
     program.keyToFocus({ "Escape" });
@@ -288,7 +292,8 @@ void TestReliability::aboutPictureThatTakesMinutesToDecode()
         "the decoder went on after the box closed");
     // Less than the time limit's worth: the decoder stopped with the box.
     const qint64 spent = processorMs(pid) - before;
-    QVERIFY2(spent < 3000, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+    QVERIFY2(
+        spent < decoderLimit, qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
 
     // The game answers its keys.
     QVERIFY2(program.moveATile(), "the arrow keys move no tile");
@@ -298,12 +303,12 @@ void TestReliability::aboutPictureThatTakesMinutesToDecode()
     before = processorMs(pid);
     QVERIFY2(program.choose(Program::About), "no main menu");
     shownAfter = boxShown();
-    QVERIFY2(shownAfter >= 0 && shownAfter <= 1000,
+    QVERIFY2(shownAfter >= 0 && shownAfter <= second,
         qPrintable(QStringLiteral("the box came after %1 ms").arg(shownAfter)));
     QVERIFY2(Program::waitFor([&] { return !hasThread(pid, decoderThread); }),
         "the decoder ran past its time limit");
     QVERIFY(program.messageBox().has_value());
-    QVERIFY2(processorMs(pid) - before < 2 * 3000,
+    QVERIFY2(processorMs(pid) - before < 2 * decoderLimit,
         qPrintable(QStringLiteral("%1 ms of processor time").arg(processorMs(pid) - before)));
     const Program::Box box = program.closeMessageBox();
     QVERIFY2(box.text.startsWith("About Morvane"), qPrintable(box.text));
@@ -330,12 +335,19 @@ void TestReliability::hugeWindowUnderAMemoryLimit()
     // Ended with its "Exit", by the keys.
     QVERIFY2(program.start({}, Program::Ending::OwnExit), "the program did not come up");
     const qint64 pid = program.pid();
-    QVERIFY2(statusKb(pid, "VmSize") * 1024 < limit / 2, "the program is sanitized, or larger");
-    QProcess prlimit;
-    prlimit.start(
-        "prlimit", { "--pid", QString::number(pid), QStringLiteral("--as=%1").arg(limit) });
-    QVERIFY(prlimit.waitForFinished(10000));
-    QCOMPARE(prlimit.exitCode(), 0);
+    // A 32-bit program under the emulator: the emulator's process reserves
+    // all of the program's 4 GiB at its start, where a limit on it would hold
+    // nothing of the program's; the program's own address space is the
+    // tighter limit.
+    const bool ownSpace = sizeof(void*) == 4 && !testEmulator().isEmpty();
+    if (ownSpace) {
+        qInfo("a 32-bit program under the emulator: held to its own address space");
+    } else {
+        QVERIFY2(statusKb(pid, "VmSize") * 1024 < limit / 2, "the program is sanitized, or larger");
+        const ChildResult prlimit = runChild(ProgramKind::System, "prlimit",
+            { "--pid", QString::number(pid), QStringLiteral("--as=%1").arg(limit) });
+        QVERIFY2(prlimit.succeeded(), qPrintable(prlimit.error + prlimit.err));
+    }
 
     QVERIFY(program.resizeWindow(QSize(30000, 30000)));
     QVERIFY(Program::waitFor([&] { return program.boardRect().width() == 22500; }));

@@ -393,10 +393,17 @@ void TestSound::quietAndSilentGiveNoSound()
             QStringLiteral("profile"), QStringLiteral("full")));
     QVERIFY(daemon.setProfile(QStringLiteral("full")));
     // The first tap may find the click still connecting.
+    const Clock::time_point full = Clock::now();
     QVERIFY(Program::waitFor([&] {
         program.tapBoard(tapPoints[2]);
         return Program::waitFor([&] { return !server.samples().isEmpty(); }, 1500);
     }));
+    // Its click out of the sink before the taps that are counted: the server
+    // holds it before the sink gives it out, and under the emulator the next
+    // tap may come while it does.
+    const std::optional<SinkRecording::Sound> connected = recording.soundAfter(100, full);
+    QVERIFY2(connected, "the click of the tap that found it connected was not heard");
+    QTest::qWait(60);
     QString why;
     QVERIFY2(eachHeardOnce(recording, tapPoints, &why), qPrintable(why));
     program.stop();

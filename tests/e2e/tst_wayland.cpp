@@ -3,13 +3,13 @@
 // phone-shaped output (see display.h), played with the phone's keys. What
 // these cases check is what the compositor adds: where the windows and
 // popups lie on the output, and that they show above the main window.
+#include "childprocess.h"
 #include "display.h"
 #include "harness.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -179,22 +179,19 @@ void TestWayland::withoutQtsWaylandPlugin()
     conf.write("[Paths]\nPlugins=" + QFile::encodeName(dir.filePath("plugins")) + "\n");
     conf.close();
 
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    QVERIFY(!env.contains("DISPLAY") && env.contains("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.start(copy, {});
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        QFAIL("the program came up without the plugin, or hangs");
-    }
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 1);
-    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    ChildOptions options;
+    options.environment.remove("QT_QPA_PLATFORM");
+    QVERIFY(!options.environment.contains("DISPLAY")
+        && options.environment.contains("WAYLAND_DISPLAY"));
+    options.timeoutMs = forBuiltProgram(60000);
+    const ChildResult p = runChild(ProgramKind::Built, copy, {}, options);
+    QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
+    QVERIFY2(p.finished, "the program came up without the plugin, or hangs");
+    QVERIFY(p.exitedNormally);
+    QCOMPARE(p.exitCode, 1);
+    QCOMPARE(p.out, QByteArray());
     // One line, naming the package.
-    QCOMPARE(p.readAllStandardError(),
+    QCOMPARE(p.err,
         QByteArray("morvane: this Wayland display needs Qt's Wayland platform plugin; install the "
                    "package qt6-wayland\n"));
 }

@@ -27,7 +27,9 @@ if [ "$(id -u)" -eq 0 ]; then
     as="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups --"
 fi
 cd "$home"
+# A cross build's test program runs under the emulator that CTest names
+# (words separated by spaces), and starts the game through it.
 # shellcheck disable=SC2086
 env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS \
     HOME="$home" XDG_DATA_HOME="$home/data" PATH="$bindir:$PATH" MORVANE_E2E_BINDIR="$bindir" \
-    $as "$home/test" "$@"
+    $as ${MORVANE_TEST_EMULATOR:-} "$home/test" "$@"

@@ -5,6 +5,7 @@
 // executable or into the current directory; a copy of the same executable
 // in a folder of its own keeps its files beside itself. Run as a user who
 // cannot write to the installed files (tests/install/asuser.sh).
+#include "childprocess.h"
 #include "fileentry.h"
 #include "harness.h"
 
@@ -29,6 +30,26 @@ QByteArray readAll(const QString& path)
 QList<int> cellsOf(const SaveFile& f)
 {
     return QList<int>(f.cells, f.cells + 16);
+}
+
+QString quoted(const QString& word)
+{
+    return "'" + QString(word).replace("'", "'\\''") + "'";
+}
+
+// The shell command "exec GAME": the game, named as the user names it (by
+// its bare name or its path), started by the shell. A game of a cross build
+// starts through the emulator, which the shell then gives the path it finds
+// for the name, and the name as argv[0].
+QString execCommand(const QString& game)
+{
+    const QStringList emulator = testEmulator();
+    if (emulator.isEmpty())
+        return "exec " + game;
+    QStringList words;
+    for (const QString& w : emulator)
+        words << quoted(w);
+    return QStringLiteral("exec %1 -0 %2 \"$(command -v %2)\"").arg(words.join(' '), quoted(game));
 }
 
 } // namespace
@@ -72,7 +93,7 @@ void TestInstalled::installedGameKeepsItsFilesInTheUserDataDirectory_data()
 {
     QTest::addColumn<QString>("command"); // for sh -c
     // exec by bare name: argv[0] is "morvane", as typed at a prompt.
-    QTest::newRow("by bare name through PATH") << "exec morvane";
+    QTest::newRow("by bare name through PATH") << execCommand("morvane");
     // The menu entry's command line, beside the bin directory's share/.
     const QString entry = bindir + "/../share/applications/morvane.desktop";
     QFile f(entry);
@@ -84,7 +105,7 @@ void TestInstalled::installedGameKeepsItsFilesInTheUserDataDirectory_data()
         }
     }
     QTest::newRow("by the desktop entry's command")
-        << (exec.isEmpty() ? QString() : "exec " + exec);
+        << (exec.isEmpty() ? QString() : execCommand(exec));
 }
 
 void TestInstalled::installedGameKeepsItsFilesInTheUserDataDirectory()
@@ -153,7 +174,8 @@ void TestInstalled::relativeDataHomeIsSetAside()
 
     QTemporaryDir first;
     QVERIFY(first.isValid());
-    QVERIFY2(program.startCommand("/bin/sh", { "-c", "exec morvane" }, first.path(), environment),
+    QVERIFY2(program.startCommand(
+                 "/bin/sh", { "-c", execCommand("morvane") }, first.path(), environment),
         "the installed game did not come up");
     program.key({ "Left", "Up", "Right", "Down", "Left" });
     program.sync();
@@ -171,7 +193,8 @@ void TestInstalled::relativeDataHomeIsSetAside()
     // Started from another directory, the same game loads.
     QTemporaryDir second;
     QVERIFY(second.isValid());
-    QVERIFY2(program.startCommand("/bin/sh", { "-c", "exec morvane" }, second.path(), environment),
+    QVERIFY2(program.startCommand(
+                 "/bin/sh", { "-c", execCommand("morvane") }, second.path(), environment),
         "the installed game did not come up again");
     const QString loaded = run(Program::Load);
     QVERIFY2(loaded.startsWith("Game Loaded!"), qPrintable(loaded));

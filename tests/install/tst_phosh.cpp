@@ -103,6 +103,7 @@ class TestPhosh : public QObject
     QString game;
     QImage icon; // as installed, at the size the grid draws it at scale 2
     QTemporaryDir controls;
+    QTemporaryDir emulated;
 
     // With MORVANE_E2E_PICTURES naming a directory, the screen as the test
     // read it, for a person to look at.
@@ -159,9 +160,24 @@ void TestPhosh::initTestCase()
         "[Desktop Entry]\nType=Application\nName=" + phoneControl.toUtf8()
             + "\nExec=true\nX-Purism-FormFactor=Workstation;Mobile;\n"));
 
+    // A game of a cross build runs through the emulator: the installed
+    // entry with its command through the emulator comes first, under the
+    // same name (phosh takes an entry from the first directory that has it).
+    QStringList dataDirs { share, controls.path() };
+    const QByteArray command = phosh::entryCommand(game);
+    if (command != game.toLocal8Bit()) {
+        QVERIFY(emulated.isValid());
+        QVERIFY(QDir(emulated.path()).mkdir("applications"));
+        QByteArray throughEmulator = entry;
+        throughEmulator.replace("Exec=" + game.toLocal8Bit(), "Exec=" + command);
+        QVERIFY(testing::writeFile(
+            emulated.filePath("applications/morvane.desktop"), throughEmulator));
+        dataDirs.prepend(emulated.path());
+    }
+
     // The phone's 720 x 1440 pixels at scale 2 (the X screen is that size).
     QString error;
-    QVERIFY2(phosh::start(2, { share, controls.path() }, &error), qPrintable(error));
+    QVERIFY2(phosh::start(2, dataDirs, &error), qPrintable(error));
 }
 
 void TestPhosh::gridListsTheGameByDefault()

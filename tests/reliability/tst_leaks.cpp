@@ -2,6 +2,7 @@
 // The program under LeakSanitizer: every command used many times, each
 // message box made and closed each time, then a normal exit, at which the
 // sanitizer reports whatever was allocated and lost on the way.
+#include "childprocess.h"
 #include "harness.h"
 
 #include <QDir>
@@ -27,7 +28,12 @@ private slots:
 void TestLeaks::everyCommandManyTimes()
 {
     // Leak detection on, with no suppression at all: the program needs none.
-    QVERIFY(program.start({ "ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=" }));
+    // LeakSanitizer cannot run under the emulator (the test leak_checking
+    // says so), where the rest is still checked.
+    const bool leakChecking = testEmulator().isEmpty();
+    QVERIFY(program.start(leakChecking
+            ? QStringList { Program::sanitizerOptions("detect_leaks=1"), "LSAN_OPTIONS=" }
+            : QStringList()));
 
     int boxes = 0;
     // A command and the box it shows, which must say what is expected; what
@@ -70,7 +76,8 @@ void TestLeaks::everyCommandManyTimes()
     // At the exit, LeakSanitizer reports whatever was lost on the way.
     if (!program.stop())
         return;
-    qInfo("%d rounds, %d message boxes, no leak reported", rounds, boxes);
+    qInfo("%d rounds, %d message boxes, %s", rounds, boxes,
+        leakChecking ? "no leak reported" : "leak checking off under the emulator");
 }
 
 MORVANE_E2E_MAIN(TestLeaks)

@@ -36,7 +36,7 @@ void TestSoak::randomInputs()
 
     // A small quarantine, so that the sanitizer's own holding of freed
     // memory does not pass for growth.
-    QVERIFY(program.start({ "ASAN_OPTIONS=quarantine_size_mb=4" }));
+    QVERIFY(program.start({ Program::sanitizerOptions("quarantine_size_mb=4") }));
     std::mt19937 random(20261220);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const QStringList keys { "Left", "Right", "Up", "Down", "Left", "Right", "Up", "Down", "Prior",

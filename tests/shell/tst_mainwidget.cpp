@@ -112,7 +112,9 @@ QString aboutIconPath()
 }
 
 // An About box is done once its picture, if it has one, is decoded or given
-// up: then it shows the icon it keeps.
+// up: then it shows the icon it keeps. Given by its address: on 32-bit ARM
+// a function of Thumb code has an odd one, and UndefinedBehaviorSanitizer
+// takes a reference bound to the function for a misaligned reference.
 bool pictureSettled(const ZMessageBox* box)
 {
     const auto* decoder = box->findChild<AboutPicture*>();
@@ -496,7 +498,7 @@ void TestMainWidget::aboutWithSystemIcon()
 {
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher(pictureSettled);
+    BoxCloser catcher(&pictureSettled);
     win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     const SeenBox& box = catcher.seen[0];
@@ -534,7 +536,7 @@ void TestMainWidget::aboutWithIconFile()
     QVERIFY(picture.save(aboutIconPath(), "PNG"));
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher(pictureSettled);
+    BoxCloser catcher(&pictureSettled);
     win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(argb(catcher.seen[0].icon), picture);
@@ -564,7 +566,7 @@ void TestMainWidget::aboutPictureSize()
     QVERIFY(image.save(aboutIconPath(), "PNG"));
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher(pictureSettled);
+    BoxCloser catcher(&pictureSettled);
     win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(catcher.seen[0].icon.size(), icon);
@@ -617,7 +619,7 @@ void TestMainWidget::aboutPictureNotARegularFile()
 
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher(pictureSettled);
+    BoxCloser catcher(&pictureSettled);
     {
         FifoGuard guard(fifo.toStdString());
         win.item(MainWidget::AboutItem)->trigger();
@@ -668,7 +670,7 @@ void TestMainWidget::aboutPictureThatDoesNotLoad()
     }
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher(pictureSettled);
+    BoxCloser catcher(&pictureSettled);
     win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     QVERIFY(catcher.seen[0].text.startsWith("<h3>About Morvane</h3>"));
@@ -701,7 +703,7 @@ void TestMainWidget::aboutPictureFormats()
     QVERIFY(writeAboutPicture(bytes));
     Window win;
     QVERIFY(win.complete());
-    BoxCloser catcher(pictureSettled);
+    BoxCloser catcher(&pictureSettled);
     win.item(MainWidget::AboutItem)->trigger();
     QCOMPARE(catcher.seen.size(), 1);
     const QImage icon = catcher.seen[0].icon;

@@ -78,15 +78,17 @@ class TestTouchFeedback : public QObject
     }
 
     // Presses until the daemon has taken count of them from the program
-    // (id); a press made while it has not answered the last one asks
-    // nothing, and it logs each before it answers, so no press goes beyond
-    // count.
+    // (id) and its answer to the last has reached the program; a press made
+    // while it has not answered the last one asks nothing, and it logs each
+    // before it answers, so no press goes beyond count. A case may then
+    // stall it with no press awaiting its answer (the answer can come well
+    // after the log under the emulator).
     static bool pressUntilTaken(TouchFeedback& feedback, const FeedbackDaemon& daemon, int count,
         const QString& id = QStringLiteral("morvane"))
     {
         return QTest::qWaitFor([&] {
             if (daemon.presses(id) >= count)
-                return true;
+                return !feedback.pressUnanswered();
             feedback.press();
             return false;
         });

@@ -22,6 +22,25 @@ QStringList testEmulator()
         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+QByteArrayList builtProgramCommand(const QString& program, const QByteArray& argv0)
+{
+    const QByteArray path = QFile::encodeName(program);
+    const QStringList emulator = testEmulator();
+    if (emulator.isEmpty())
+        return { path };
+    QByteArrayList command;
+    for (const QString& word : emulator)
+        command << QFile::encodeName(word);
+    // qemu-user's option for the argv[0] that the program sees.
+    command << "-0" << (argv0.isNull() ? path : argv0) << path;
+    return command;
+}
+
+int forBuiltProgram(int ms)
+{
+    return testEmulator().isEmpty() ? ms : 10 * ms;
+}
+
 namespace {
 
 std::vector<char*> pointers(QByteArrayList& strings)
@@ -85,20 +104,14 @@ bool ChildProcess::start(
     result = ChildResult();
     timeoutMs = options.timeoutMs;
     const QByteArray path = QFile::encodeName(program);
-    const QByteArray argv0 = options.argv0.isNull() ? path : options.argv0;
-    const QStringList emulator = kind == ProgramKind::Built ? testEmulator() : QStringList();
-    QByteArrayList argv;
-    QByteArray file;
-    if (emulator.isEmpty()) {
-        file = path;
-        argv << argv0;
-    } else {
-        file = QFile::encodeName(emulator.first());
-        for (const QString& word : emulator)
-            argv << QFile::encodeName(word);
-        // qemu-user's option for the argv[0] that the program sees.
-        argv << "-0" << argv0 << path;
-    }
+    const bool emulated = kind == ProgramKind::Built && !testEmulator().isEmpty();
+    QByteArrayList argv
+        = emulated ? builtProgramCommand(program, options.argv0) : QByteArrayList { path };
+    // The file run is the command's first word; run as it is, it may see
+    // another name as its argv[0].
+    const QByteArray file = argv.first();
+    if (!emulated && !options.argv0.isNull())
+        argv.first() = options.argv0;
     for (const QString& arg : args)
         argv << arg.toLocal8Bit();
     QByteArrayList environment;

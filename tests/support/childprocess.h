@@ -8,6 +8,7 @@
 #define MORVANE_TESTS_SUPPORT_CHILDPROCESS_H
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -83,6 +84,16 @@ private:
 
 // The emulator's command line; empty when the tests run natively.
 QStringList testEmulator();
+
+// The command line that starts a program of this build with argv[0] as
+// given (null: the program as given): through the emulator when there is
+// one, the program itself otherwise.
+QByteArrayList builtProgramCommand(const QString& program, const QByteArray& argv0 = QByteArray());
+
+// A time to wait for a program of this build: as given natively, ten times
+// as long under the emulator, which runs a program about that much slower
+// (more with the sanitizers, on a busy machine).
+int forBuiltProgram(int ms);
 
 // start() and finish() in one.
 ChildResult runChild(ProgramKind kind, const QString& program, const QStringList& args,

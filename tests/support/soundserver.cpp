@@ -294,7 +294,8 @@ std::vector<qint16> SinkRecording::samples(Clock::time_point from, Clock::time_p
 std::optional<SinkRecording::Sound> SinkRecording::soundAfter(
     int threshold, Clock::time_point from) const
 {
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(patienceMs);
+    const Clock::time_point until
+        = Clock::now() + std::chrono::milliseconds(forBuiltProgram(patienceMs));
     for (;;) {
         const QList<Sound> found = sounds(threshold, from, Clock::now());
         if (!found.isEmpty())

@@ -110,7 +110,8 @@ public:
     QList<Sound> sounds(int threshold, Clock::time_point from, Clock::time_point to) const;
     // The first sound that comes out after from, waited for while this
     // thread's event loop runs, for up to patienceMs (a loaded machine can
-    // be slow to give it out); nullopt when none came.
+    // be slow to give it out; ten times as long for a program under the
+    // emulator, childprocess.h); nullopt when none came.
     static constexpr int patienceMs = 5000;
     std::optional<Sound> soundAfter(int threshold, Clock::time_point from) const;
     // The highest sample level between from and to: the noise, in a quiet
