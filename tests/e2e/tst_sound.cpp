@@ -392,17 +392,19 @@ void TestSound::quietAndSilentGiveNoSound()
                                             "/org/sigxcpu/feedbackd/application/morvane/"),
             QStringLiteral("profile"), QStringLiteral("full")));
     QVERIFY(daemon.setProfile(QStringLiteral("full")));
-    // The first tap may find the click still connecting.
-    const Clock::time_point full = Clock::now();
-    QVERIFY(Program::waitFor([&] {
+    // The first tap may find the click still connecting, and the click of a
+    // tap whose connection came up too late for it is dropped, not played
+    // late: taps until one is heard. Its click is out of the sink before the
+    // taps that are counted (the server holds it before the sink gives it
+    // out, and under the emulator the next tap may come while it does).
+    QVERIFY2(Program::waitFor([&] {
+        const Clock::time_point at = Clock::now();
         program.tapBoard(tapPoints[2]);
-        return Program::waitFor([&] { return !server.samples().isEmpty(); }, 1500);
-    }));
-    // Its click out of the sink before the taps that are counted: the server
-    // holds it before the sink gives it out, and under the emulator the next
-    // tap may come while it does.
-    const std::optional<SinkRecording::Sound> connected = recording.soundAfter(100, full);
-    QVERIFY2(connected, "the click of the tap that found it connected was not heard");
+        return Program::waitFor(
+            [&] { return !recording.sounds(100, at, Clock::now()).isEmpty(); }, 1500);
+    }),
+        "no tap was heard once the phone was set back to full");
+    QVERIFY(!server.samples().isEmpty());
     QTest::qWait(60);
     QString why;
     QVERIFY2(eachHeardOnce(recording, tapPoints, &why), qPrintable(why));
