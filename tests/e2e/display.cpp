@@ -68,7 +68,8 @@ bool xScreenAsked(QSize* size)
 }
 
 // Root's run goes on as nobody, who gets the run's directory and copies of
-// what it is to run: this program (returned) and the binary under test.
+// what it is to run, wherever the build tree lies: this program (returned),
+// the binary under test and the emulator's preloaded library.
 // False when it cannot.
 bool handOverToNobody(const char* dir, QByteArray* self, passwd** user)
 {
@@ -87,6 +88,22 @@ bool handOverToNobody(const char* dir, QByteArray* self, passwd** user)
             return false;
         owned << home + QStringLiteral("/bin") << copy;
         setenv("MORVANE_E2E_BINARY", QFile::encodeName(copy).constData(), 1);
+    }
+    // And the library that the emulator preloads: without it, a sanitized
+    // program for 32-bit ARM fails in the top gigabyte.
+    QStringList emulator = testEmulator();
+    const QString preload = QStringLiteral("LD_PRELOAD=");
+    for (QString& word : emulator) {
+        if (!word.startsWith(preload))
+            continue;
+        const QString library = word.mid(preload.size());
+        const QString copy = home + QLatin1Char('/') + QFileInfo(library).fileName();
+        if (!QFile::copy(library, copy))
+            return false;
+        owned << copy;
+        word = preload + copy;
+        setenv("MORVANE_TEST_EMULATOR",
+            QFile::encodeName(emulator.join(QLatin1Char(' '))).constData(), 1);
     }
     for (const QString& path : owned) {
         if (chown(QFile::encodeName(path).constData(), (*user)->pw_uid, (*user)->pw_gid) != 0)

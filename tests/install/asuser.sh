@@ -21,6 +21,17 @@ trap 'rm -rf "$home"' EXIT
 # A copy the user can surely reach, whatever the build tree's permissions.
 cp "$program" "$home/test"
 mkdir "$home/data"
+# The same for the library that the emulator preloads, if it does.
+emulator=""
+for word in ${MORVANE_TEST_EMULATOR:-}; do
+    case $word in
+    LD_PRELOAD=*)
+        cp "${word#LD_PRELOAD=}" "$home/"
+        word="LD_PRELOAD=$home/${word##*/}"
+        ;;
+    esac
+    emulator="$emulator${emulator:+ }$word"
+done
 as=""
 if [ "$(id -u)" -eq 0 ]; then
     chown -R nobody:"$(id -gn nobody)" "$home"
@@ -32,4 +43,4 @@ cd "$home"
 # shellcheck disable=SC2086
 env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR -u DBUS_SESSION_BUS_ADDRESS \
     HOME="$home" XDG_DATA_HOME="$home/data" PATH="$bindir:$PATH" MORVANE_E2E_BINDIR="$bindir" \
-    $as ${MORVANE_TEST_EMULATOR:-} "$home/test" "$@"
+    MORVANE_TEST_EMULATOR="$emulator" $as $emulator "$home/test" "$@"
