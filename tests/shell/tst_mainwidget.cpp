@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +166,8 @@ private slots:
     void titleFollowsPlay();
     void titleShowsWhatAWholeRepaintShows_data();
     void titleShowsWhatAWholeRepaintShows();
+    void titleShowsWhatAPlainLabelShows_data();
+    void titleShowsWhatAPlainLabelShows();
 
     void resetFromMenuAndSoftKey_data();
     void resetFromMenuAndSoftKey();
@@ -345,6 +348,57 @@ void TestMainWidget::titleShowsWhatAWholeRepaintShows()
     }
     // Back at 0, the title shows what it showed at the start.
     QCOMPARE(shown(), start);
+}
+
+// The title lays out and draws its text in pieces, the start's words and
+// the number's digits apart; what the screen shows is what a plain QLabel
+// of the same text, font and place shows, at any scale and for numbers of
+// every length.
+void TestMainWidget::titleShowsWhatAPlainLabelShows_data()
+{
+    titleShowsWhatAWholeRepaintShows_data();
+}
+
+void TestMainWidget::titleShowsWhatAPlainLabelShows()
+{
+    QFETCH(QSize, windowSize);
+    Window win;
+    QVERIFY(win.complete());
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    win.w.resize(windowSize);
+    QTRY_COMPARE(win.w.size(), windowSize);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QRect bar(win.title->mapTo(&win.w, QPoint(0, 0)), win.title->size());
+    const auto shown = [&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(win.w.winId(), bar.x(), bar.y(), bar.width(), bar.height())
+            .toImage();
+    };
+    // The plain label takes the title's place, font and colours from the
+    // same parent.
+    QLabel plain(win.title->parentWidget());
+    plain.setGeometry(win.title->geometry());
+    plain.hide();
+    QList<int> scores;
+    for (int s = 0; s <= 130; ++s)
+        scores << s;
+    for (int digits = 4, s = 1234; digits <= 9; ++digits, s = s * 10 + digits)
+        scores << s << s + 1 << s * 9 / 10;
+    scores << 65536 << 1048576 << 99999999 << std::numeric_limits<int>::max() << 0;
+    for (const int s : scores) {
+        emit win.board->scoreChanged(s);
+        const QImage title = shown();
+        plain.setText(win.title->text());
+        win.title->hide();
+        plain.show();
+        const QImage byPlain = shown();
+        plain.hide();
+        win.title->show();
+        QVERIFY2(title == byPlain, qPrintable(QString("at %1").arg(s)));
+    }
 }
 
 void TestMainWidget::resetFromMenuAndSoftKey_data()
