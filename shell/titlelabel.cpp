@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextLine>
 #include <QTextOption>
+#include <QTimer>
 #include <QtMath>
 
 namespace {
@@ -55,7 +56,7 @@ TitleLabel::TitleLabel(QWidget* parent)
     : QLabel(parent)
     , measuredAdvance(0)
     , keptDpi(0)
-    , keptSplits(false)
+    , keptState(Unchecked)
 {
 }
 
@@ -165,14 +166,21 @@ bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
 
     const QFont& font = painter.font();
     const QStringView start = QStringView(shown).left(at);
+    // A new start or font is checked once the event loop is free again, and
+    // painted as a QLabel paints until then: the first frame waits for none
+    // of it.
     if (start != keptStart || font != keptFont || logicalDpiY() != keptDpi) {
         kept.clear();
         keptStart = start.toString();
         keptFont = font;
         keptDpi = logicalDpiY();
-        keptSplits = piecesLayOutAsWhole(font);
+        keptState = Unchecked;
+        QTimer::singleShot(0, this, [this] {
+            if (keptState == Unchecked)
+                keptState = piecesLayOutAsWhole(keptFont) ? Splits : Whole;
+        });
     }
-    if (!keptSplits)
+    if (keptState != Splits)
         return false;
 
     std::vector<const Piece*> pieces;
@@ -210,37 +218,36 @@ bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
 }
 
 // Whether a title of the kept start and any number lays out as its pieces
-// do: the start followed by each digit and then by every pair of digits and
-// spaces, laid out whole, has the same glyphs at the same places as its
-// pieces laid out apart, each moved by the advances before it.
+// do: the start followed by every pair of digits and spaces, laid out
+// whole, has the same glyphs at the same places as its pieces laid out
+// apart, each moved by the advances before it. The pieces of a number are
+// single characters, so no pair may shape otherwise than its characters do
+// alone.
 bool TitleLabel::piecesLayOutAsWhole(const QFont& font)
 {
     const QLatin1String chars("0123456789 ");
-    QString pairs;
+    QString title = keptStart;
     for (const char a : chars) {
-        for (const char b : chars)
-            pairs += QLatin1String({ a, b });
-    }
-    for (char d = '0'; d <= '9'; ++d) {
-        const QString title = keptStart + QLatin1Char(d) + pairs;
-        QTextLayout whole;
-        layOut(whole, title, font);
-        QList<quint32> wholeGlyphs, apartGlyphs;
-        QList<QPointF> wholePlaces, apartPlaces;
-        addGlyphs(whole, 0, wholeGlyphs, wholePlaces);
-        std::vector<const Piece*> pieces;
-        addPieces(title, keptStart.size(), pieces, font);
-        const QTextLine w = whole.lineAt(0);
-        qreal x = 0;
-        for (const Piece* p : pieces) {
-            addGlyphs(*p->layout, x, apartGlyphs, apartPlaces);
-            x += p->advance;
-            const QTextLine line = p->layout->lineAt(0);
-            if (line.ascent() != w.ascent() || line.descent() != w.descent())
-                return false;
+        for (const char b : chars) {
+            title += QLatin1Char(a);
+            title += QLatin1Char(b);
         }
-        if (wholeGlyphs != apartGlyphs || wholePlaces != apartPlaces)
+    }
+    QTextLayout whole;
+    layOut(whole, title, font);
+    QList<quint32> wholeGlyphs, apartGlyphs;
+    QList<QPointF> wholePlaces, apartPlaces;
+    addGlyphs(whole, 0, wholeGlyphs, wholePlaces);
+    std::vector<const Piece*> pieces;
+    addPieces(title, keptStart.size(), pieces, font);
+    const QTextLine w = whole.lineAt(0);
+    qreal x = 0;
+    for (const Piece* p : pieces) {
+        addGlyphs(*p->layout, x, apartGlyphs, apartPlaces);
+        x += p->advance;
+        const QTextLine line = p->layout->lineAt(0);
+        if (line.ascent() != w.ascent() || line.descent() != w.descent())
             return false;
     }
-    return true;
+    return wholeGlyphs == apartGlyphs && wholePlaces == apartPlaces;
 }
