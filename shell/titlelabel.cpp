@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTextLine>
 #include <QTextOption>
@@ -150,8 +151,11 @@ void TitleLabel::addPieces(
 // that cannot be painted so.
 bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
 {
+    // A style sheet's style draws a label's text in its own way.
     const QString shown = text();
     if (!isEnabled() || buddy() || !oneLeftLine(shown)
+        || (alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter
+        || style()->inherits("QStyleSheetStyle")
         || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))
         || shown.contains(QLatin1Char('&')) || shown.contains(QLatin1Char('\t')))
         return false;
