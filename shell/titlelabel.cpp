@@ -14,7 +14,6 @@
 #include <QTextDocument>
 #include <QTextLine>
 #include <QTextOption>
-#include <QTimer>
 #include <QtMath>
 
 namespace {
@@ -170,19 +169,23 @@ bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
 
     const QFont& font = painter.font();
     const QStringView start = QStringView(shown).left(at);
-    // A new start or font is checked once the event loop is free again, and
-    // painted as a QLabel paints until then: the first frame waits for none
-    // of it.
+    // A new start or font is painted as a QLabel paints, and checked at the
+    // first paint of another number after it: neither the start nor a title
+    // that never changes waits for the check.
     if (start != keptStart || font != keptFont || logicalDpiY() != keptDpi) {
         kept.clear();
         keptStart = start.toString();
         keptFont = font;
         keptDpi = logicalDpiY();
         keptState = Unchecked;
-        QTimer::singleShot(0, this, [this] {
-            if (keptState == Unchecked)
-                keptState = piecesLayOutAsWhole(keptFont) ? Splits : Whole;
-        });
+        keptNumber = shown.mid(at);
+        return false;
+    }
+    if (keptState == Unchecked) {
+        if (QStringView(shown).mid(at) == keptNumber)
+            return false;
+        keptState = piecesLayOutAsWhole(font) ? Splits : Whole;
+        keptNumber.clear();
     }
     if (keptState != Splits)
         return false;

@@ -11,9 +11,9 @@
 // For a text that ends in a number, the label keeps the layouts of the
 // start's words and of each digit and paints those that reach into the
 // repainted part, one after the other, when that is the same as laying out
-// the whole line: it checks so once for each start and font, against a
-// whole line of that start followed by every pair of digits and spaces, and
-// paints as a QLabel does otherwise.
+// the whole line: it checks so once for each start and font, at the first
+// change of the number, against a whole line of that start followed by every
+// pair of digits and spaces, and paints as a QLabel does otherwise.
 #ifndef MORVANE_SHELL_TITLELABEL_H
 #define MORVANE_SHELL_TITLELABEL_H
 
@@ -67,12 +67,13 @@ private:
 
     // The start whose pieces are kept, the font (as the painter has it) and
     // resolution they were laid out for, whether a title of that start and
-    // a number lays out as its pieces do (Splits) or not (Whole), and the
-    // pieces.
+    // a number lays out as its pieces do (Splits) or not (Whole), the number
+    // it was first shown with while unchecked, and the pieces.
     QString keptStart;
     QFont keptFont;
     int keptDpi;
     enum { Unchecked, Splits, Whole } keptState;
+    QString keptNumber;
     // (A deque, whose elements stay where they are as it grows.)
     std::deque<Piece> kept;
 };
