@@ -16,6 +16,8 @@
 #include <QTextOption>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace {
 
 bool isDigit(QChar c)
@@ -247,14 +249,31 @@ bool TitleLabel::piecesLayOutAsWhole(const QFont& font)
     addGlyphs(whole, 0, wholeGlyphs, wholePlaces);
     std::vector<const Piece*> pieces;
     addPieces(title, keptStart.size(), pieces, font);
+    // Each piece's glyphs are read once, however often it comes.
+    struct Glyphs
+    {
+        const Piece* piece;
+        QList<quint32> glyphs;
+        QList<QPointF> places;
+    };
+    std::vector<Glyphs> read;
     const QTextLine w = whole.lineAt(0);
     qreal x = 0;
     for (const Piece* p : pieces) {
-        addGlyphs(*p->layout, x, apartGlyphs, apartPlaces);
+        auto g
+            = std::find_if(read.begin(), read.end(), [p](const Glyphs& r) { return r.piece == p; });
+        if (g == read.end()) {
+            const QTextLine line = p->layout->lineAt(0);
+            if (line.ascent() != w.ascent() || line.descent() != w.descent())
+                return false;
+            read.push_back({ p, {}, {} });
+            g = read.end() - 1;
+            addGlyphs(*p->layout, 0, g->glyphs, g->places);
+        }
+        apartGlyphs += g->glyphs;
+        for (const QPointF& place : g->places)
+            apartPlaces += place + QPointF(x, 0);
         x += p->advance;
-        const QTextLine line = p->layout->lineAt(0);
-        if (line.ascent() != w.ascent() || line.descent() != w.descent())
-            return false;
     }
     return wholeGlyphs == apartGlyphs && wholePlaces == apartPlaces;
 }
