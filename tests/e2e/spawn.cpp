@@ -2,6 +2,8 @@
 // The processes of an end-to-end run (see spawn.h).
 #include "spawn.h"
 
+#include "daemonprocess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 
@@ -9,65 +11,40 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace e2e::spawn {
-
-namespace {
-
-// In the child: the arguments as exec wants them, FD replaced.
-[[noreturn]] void exec(const QList<QByteArray>& args, int reportFd)
-{
-    QList<QByteArray> expanded = args;
-    if (reportFd >= 0) {
-        for (QByteArray& a : expanded)
-            a.replace("FD", QByteArray::number(reportFd));
-    }
-    std::vector<char*> argv;
-    for (QByteArray& a : expanded)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-} // namespace
 
 pid_t start(const QList<QByteArray>& args, Pipes* pipes, bool wantInput, const QByteArray& logPath)
 {
     int report[2] = { -1, -1 };
     int input[2] = { -1, -1 };
     const bool wantReport = pipes && args.join(' ').contains("FD");
-    if ((wantReport && pipe(report) != 0) || (pipes && wantInput && pipe(input) != 0))
+    if ((wantReport && pipe2(report, O_CLOEXEC) != 0)
+        || (pipes && wantInput && pipe2(input, O_CLOEXEC) != 0))
         return -1;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int devnull = open("/dev/null", O_RDWR);
-        const int log = logPath.isEmpty()
-            ? devnull
-            : open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (input[0] >= 0) {
-            dup2(input[0], 0);
-            close(input[1]);
-        } else {
-            dup2(devnull, 0);
-        }
-        dup2(log, 1);
-        dup2(log, 2);
-        if (report[0] >= 0)
-            close(report[0]);
-        exec(args, report[1]);
+    // The report's write end is the child's fd 3.
+    QList<QByteArray> words = args;
+    if (wantReport) {
+        for (QByteArray& a : words)
+            a.replace("FD", "3");
     }
-    if (report[1] >= 0)
-        close(report[1]);
-    if (input[0] >= 0)
-        close(input[0]);
+    const int log = logPath.isEmpty()
+        ? -1
+        : open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const pid_t pid = testing::spawnDying(words, { input[0], log, log, report[1] });
+    for (const int fd : { log, report[1], input[0] }) {
+        if (fd >= 0)
+            close(fd);
+    }
+    if (pid < 0) {
+        for (const int fd : { report[0], input[1] }) {
+            if (fd >= 0)
+                close(fd);
+        }
+        return -1;
+    }
     if (pipes) {
         pipes->report = report[0];
         pipes->input = input[1];
@@ -80,21 +57,14 @@ QByteArray run(const QList<QByteArray>& args, int* status, int timeoutMs)
     int out[2];
     if (status)
         *status = -1;
-    if (pipe(out) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0)
         return {};
-    pid_t pid = fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(out[1], 1);
-        dup2(devnull, 2);
-        close(out[0]);
-        exec(args, -1);
-    }
+    pid_t pid = testing::spawnDying(args, { -1, out[1], -1 });
     close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return {};
+    }
     QByteArray text;
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
@@ -166,40 +136,27 @@ bool Program::start(ProgramKind kind, const QString& program, const QStringList&
     const QString& errorFile)
 {
     kill();
-    // Everything the child needs, made before the fork.
-    QByteArrayList words = kind == ProgramKind::Built ? builtProgramCommand(program)
-                                                      : QByteArrayList { QFile::encodeName(program) };
+    QByteArrayList words = kind == ProgramKind::Built
+        ? builtProgramCommand(program)
+        : QByteArrayList { QFile::encodeName(program) };
     for (const QString& a : arguments)
         words << a.toLocal8Bit();
     QByteArrayList pairs;
     for (const QString& pair : environment)
         pairs << pair.toLocal8Bit();
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (QByteArray& p : pairs)
-        envp.push_back(p.data());
-    envp.push_back(nullptr);
-    const QByteArray directory = QFile::encodeName(workingDirectory);
-    const QByteArray out = QFile::encodeName(outputFile);
-    const QByteArray err = QFile::encodeName(errorFile);
-
-    const pid_t pid = fork();
+    const int o = open(
+        QFile::encodeName(outputFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int e = open(
+        QFile::encodeName(errorFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = o < 0 || e < 0
+        ? -1
+        : testing::spawnDying(words, { -1, o, e }, &pairs, QFile::encodeName(workingDirectory));
+    for (const int fd : { o, e }) {
+        if (fd >= 0)
+            close(fd);
+    }
     if (pid < 0)
         return false;
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0
-            || chdir(directory.constData()) != 0)
-            _exit(127);
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
     child = pid;
     ended = false;
     status = 0;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The processes of an end-to-end run: the helpers (display servers, input
-// and picture tools), started with fork and exec, before or without an event
-// loop, and the program under test. Each one dies with the test program
-// (PR_SET_PDEATHSIG).
+// and picture tools), started before or without an event loop, and the
+// program under test. Each one dies with the test program
+// (testing::spawnDying).
 #ifndef MORVANE_TESTS_E2E_SPAWN_H
 #define MORVANE_TESTS_E2E_SPAWN_H
 
@@ -55,8 +55,8 @@ public:
     // False when it could not be started (one that starts and fails at once
     // is running() no more).
     bool start(ProgramKind kind, const QString& program, const QStringList& arguments,
-        const QStringList& environment, const QString& workingDirectory,
-        const QString& outputFile, const QString& errorFile);
+        const QStringList& environment, const QString& workingDirectory, const QString& outputFile,
+        const QString& errorFile);
     // The process started last, running or not; 0 before the first.
     pid_t pid() const { return child; }
     bool running() const;
