@@ -3,27 +3,79 @@
 #include "titlelabel.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QList>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QPointF>
+#include <QRectF>
+#include <QStyle>
 #include <QTextDocument>
+#include <QTextLine>
+#include <QTextOption>
 #include <QtMath>
+
+#include <algorithm>
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// One line laid out as QPainter::drawText lays out a label's left-aligned
+// line: left to right, with no width to wrap at, from the layout's origin.
+void layOut(QTextLayout& layout, const QString& text, const QFont& font)
+{
+    layout.setText(text);
+    layout.setFont(font);
+    layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+}
+
+// The glyphs of a layout and their places, moved right by dx.
+void addGlyphs(const QTextLayout& layout, qreal dx, QList<quint32>& glyphs, QList<QPointF>& places)
+{
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        glyphs += run.glyphIndexes();
+        for (const QPointF& p : run.positions())
+            places += p + QPointF(dx, 0);
+    }
+}
+
+} // namespace
 
 TitleLabel::TitleLabel(QWidget* parent)
     : QLabel(parent)
     , measuredAdvance(0)
+    , keptDpi(0)
+    , keptState(Unchecked)
 {
 }
 
 TitleLabel::~TitleLabel() = default;
 
+bool TitleLabel::oneLeftLine(const QString& text) const
+{
+    return !wordWrap() && (alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignLeft
+        && textFormat() != Qt::RichText && !Qt::mightBeRichText(text)
+        && layoutDirection() == Qt::LeftToRight && !text.isRightToLeft()
+        && !text.contains(QLatin1Char('\n')) && margin() == 0 && indent() <= 0 && frameWidth() == 0;
+}
+
 void TitleLabel::setTitle(const QString& title)
 {
     const QString shown = text();
-    const bool oneLeftLine = !wordWrap()
-        && (alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignLeft && textFormat() != Qt::RichText
-        && !Qt::mightBeRichText(title) && !Qt::mightBeRichText(shown)
-        && layoutDirection() == Qt::LeftToRight && !title.isRightToLeft() && !shown.isRightToLeft()
-        && !title.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\n')) && margin() == 0
-        && indent() <= 0 && frameWidth() == 0;
-    if (!oneLeftLine || !isVisible() || !updatesEnabled()) {
+    if (!oneLeftLine(title) || !oneLeftLine(shown) || !isVisible() || !updatesEnabled()) {
         setText(title);
         return;
     }
@@ -55,4 +107,173 @@ void TitleLabel::setTitle(const QString& title)
     setText(title);
     setAttribute(Qt::WA_UpdatesDisabled, false);
     update(QRect(from, area.top(), area.right() + 1 - from, area.height()));
+}
+
+void TitleLabel::paintEvent(QPaintEvent* e)
+{
+    QPainter painter(this);
+    if (paintInPieces(painter, e->rect()))
+        return;
+    painter.end();
+    QLabel::paintEvent(e);
+}
+
+const TitleLabel::Piece& TitleLabel::piece(QStringView text, const QFont& font)
+{
+    for (const Piece& p : kept) {
+        if (p.text == text)
+            return p;
+    }
+    Piece p { text.toString(), std::make_unique<QTextLayout>(), 0 };
+    layOut(*p.layout, p.text, font);
+    p.advance = p.layout->lineAt(0).cursorToX(int(text.size()));
+    kept.push_back(std::move(p));
+    return kept.back();
+}
+
+// The start's words, each with the spaces after it, then each character of
+// the number from numberAt on.
+void TitleLabel::addPieces(
+    QStringView text, qsizetype numberAt, std::vector<const Piece*>& out, const QFont& font)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 1; i <= numberAt; ++i) {
+        if (i == numberAt || (text[i - 1] == QLatin1Char(' ') && text[i] != QLatin1Char(' '))) {
+            out.push_back(&piece(text.mid(from, i - from), font));
+            from = i;
+        }
+    }
+    for (qsizetype i = numberAt; i < text.size(); ++i)
+        out.push_back(&piece(text.mid(i, 1), font));
+}
+
+// Paints a text that ends in a number as QLabel does, from the kept pieces
+// that reach into the repainted part; false, painting nothing, for a text
+// that cannot be painted so.
+bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
+{
+    // A style sheet's style draws a label's text in its own way.
+    const QString shown = text();
+    if (!isEnabled() || buddy() || !oneLeftLine(shown)
+        || (alignment() & Qt::AlignVertical_Mask) != Qt::AlignVCenter
+        || style()->inherits("QStyleSheetStyle")
+        || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))
+        || shown.contains(QLatin1Char('&')) || shown.contains(QLatin1Char('\t')))
+        return false;
+    // The number and the spaces in and after it; the start ends in a space.
+    qsizetype at = shown.size();
+    while (at > 0 && (isDigit(shown[at - 1]) || shown[at - 1] == QLatin1Char(' ')))
+        --at;
+    while (at < shown.size() && shown[at] == QLatin1Char(' '))
+        ++at;
+    if (at == 0 || at == shown.size() || shown[at - 1] != QLatin1Char(' '))
+        return false;
+
+    const QFont& font = painter.font();
+    const QStringView start = QStringView(shown).left(at);
+    // A new start or font is painted as a QLabel paints, and checked at the
+    // first paint of another number after it: neither the start nor a title
+    // that never changes waits for the check.
+    if (start != keptStart || font != keptFont || logicalDpiY() != keptDpi) {
+        kept.clear();
+        keptStart = start.toString();
+        keptFont = font;
+        keptDpi = logicalDpiY();
+        keptState = Unchecked;
+        keptNumber = shown.mid(at);
+        return false;
+    }
+    if (keptState == Unchecked) {
+        if (QStringView(shown).mid(at) == keptNumber)
+            return false;
+        keptState = piecesLayOutAsWhole(font) ? Splits : Whole;
+        keptNumber.clear();
+    }
+    if (keptState != Splits)
+        return false;
+
+    std::vector<const Piece*> pieces;
+    addPieces(shown, at, pieces, font);
+    // Centred in the contents as QPainter::drawText centres a line; a line
+    // that would not fit is clipped there, and left to QLabel.
+    const QTextLine first = pieces.front()->layout->lineAt(0);
+    const qreal height = first.ascent() + first.descent();
+    qreal width = 0;
+    qreal inked = 0;
+    for (const Piece* p : pieces) {
+        const QTextLine line = p->layout->lineAt(0);
+        if (line.ascent() != first.ascent() || line.descent() != first.descent())
+            return false;
+        if (p->text.trimmed().size() > 0)
+            inked = width + line.naturalTextWidth();
+        width += p->advance;
+    }
+    const QRectF area(contentsRect());
+    const qreal top = area.top() + (area.height() - height) / 2;
+    if (!area.contains(QRectF(area.left(), top, inked, height)))
+        return false;
+
+    // A piece wholly outside the repainted part, by more than any glyph's
+    // overhang, is left out.
+    const qreal reach = QFontMetricsF(font).height();
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    qreal x = area.left();
+    for (const Piece* p : pieces) {
+        if (x + p->advance + reach >= repainted.left() && x - reach <= repainted.right() + 1)
+            p->layout->lineAt(0).draw(&painter, QPointF(x, top));
+        x += p->advance;
+    }
+    return true;
+}
+
+// Whether a title of the kept start and any number lays out as its pieces
+// do: the start followed by every pair of digits and spaces, laid out
+// whole, has the same glyphs at the same places as its pieces laid out
+// apart, each moved by the advances before it. The pieces of a number are
+// single characters, so no pair may shape otherwise than its characters do
+// alone.
+bool TitleLabel::piecesLayOutAsWhole(const QFont& font)
+{
+    const QLatin1String chars("0123456789 ");
+    QString title = keptStart;
+    for (const char a : chars) {
+        for (const char b : chars) {
+            title += QLatin1Char(a);
+            title += QLatin1Char(b);
+        }
+    }
+    QTextLayout whole;
+    layOut(whole, title, font);
+    QList<quint32> wholeGlyphs, apartGlyphs;
+    QList<QPointF> wholePlaces, apartPlaces;
+    addGlyphs(whole, 0, wholeGlyphs, wholePlaces);
+    std::vector<const Piece*> pieces;
+    addPieces(title, keptStart.size(), pieces, font);
+    // Each piece's glyphs are read once, however often it comes.
+    struct Glyphs
+    {
+        const Piece* piece;
+        QList<quint32> glyphs;
+        QList<QPointF> places;
+    };
+    std::vector<Glyphs> read;
+    const QTextLine w = whole.lineAt(0);
+    qreal x = 0;
+    for (const Piece* p : pieces) {
+        auto g
+            = std::find_if(read.begin(), read.end(), [p](const Glyphs& r) { return r.piece == p; });
+        if (g == read.end()) {
+            const QTextLine line = p->layout->lineAt(0);
+            if (line.ascent() != w.ascent() || line.descent() != w.descent())
+                return false;
+            read.push_back({ p, {}, {} });
+            g = read.end() - 1;
+            addGlyphs(*p->layout, 0, g->glyphs, g->places);
+        }
+        apartGlyphs += g->glyphs;
+        for (const QPointF& place : g->places)
+            apartPlaces += place + QPointF(x, 0);
+        x += p->advance;
+    }
+    return wholeGlyphs == apartGlyphs && wholePlaces == apartPlaces;
 }

@@ -5,12 +5,29 @@
 // laid out from the left. So a new text repaints only from a little before
 // the first character that changed to the right edge: the same pixels as a
 // whole repaint, for a fraction of the drawing.
+//
+// A QLabel also lays its whole line out again at every paint, shaping every
+// character of it, and draws every glyph of it, whatever part is repainted.
+// For a text that ends in a number, the label keeps the layouts of the
+// start's words and of each digit and paints those that reach into the
+// repainted part, one after the other, when that is the same as laying out
+// the whole line: it checks so once for each start and font, at the first
+// change of the number, against a whole line of that start followed by every
+// pair of digits and spaces, and paints as a QLabel does otherwise.
 #ifndef MORVANE_SHELL_TITLELABEL_H
 #define MORVANE_SHELL_TITLELABEL_H
 
 #include <QFont>
 #include <QLabel>
 #include <QString>
+#include <QTextLayout>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QPaintEvent;
+class QPainter;
 
 class TitleLabel : public QLabel
 {
@@ -24,11 +41,41 @@ public:
     // one left-aligned line of plain text; all of it otherwise.
     void setTitle(const QString& text);
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
+    bool oneLeftLine(const QString& text) const;
+    bool paintInPieces(QPainter& painter, const QRect& repainted);
+    bool piecesLayOutAsWhole(const QFont& font);
+
+    // A piece of the text laid out on its own, and its advance.
+    struct Piece
+    {
+        QString text;
+        std::unique_ptr<QTextLayout> layout;
+        qreal advance;
+    };
+    const Piece& piece(QStringView text, const QFont& font);
+    void addPieces(
+        QStringView text, qsizetype numberAt, std::vector<const Piece*>& out, const QFont& font);
+
     // The start of the text last measured, in that font, and its advance.
     QString measured;
     QFont measuredFont;
     qreal measuredAdvance;
+
+    // The start whose pieces are kept, the font (as the painter has it) and
+    // resolution they were laid out for, whether a title of that start and
+    // a number lays out as its pieces do (Splits) or not (Whole), the number
+    // it was first shown with while unchecked, and the pieces.
+    QString keptStart;
+    QFont keptFont;
+    int keptDpi;
+    enum { Unchecked, Splits, Whole } keptState;
+    QString keptNumber;
+    // (A deque, whose elements stay where they are as it grows.)
+    std::deque<Piece> kept;
 };
 
 #endif

@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +166,8 @@ private slots:
     void titleFollowsPlay();
     void titleShowsWhatAWholeRepaintShows_data();
     void titleShowsWhatAWholeRepaintShows();
+    void titleShowsWhatAPlainLabelShows_data();
+    void titleShowsWhatAPlainLabelShows();
 
     void resetFromMenuAndSoftKey_data();
     void resetFromMenuAndSoftKey();
@@ -300,6 +303,37 @@ void TestMainWidget::titleFollowsPlay()
     QCOMPARE(win.title->text(), startTitle);
 }
 
+// A main window shown at a size, and its title bar as the window's backing
+// store holds it, which is what the offscreen platform's screen shows.
+struct TitleBar
+{
+    Window win;
+    QRect bar;
+
+    bool showAt(const QSize& size)
+    {
+        if (!win.complete() || !QTest::qWaitForWindowExposed(&win.w))
+            return false;
+        win.w.resize(size);
+        if (!QTest::qWaitFor([&] { return win.w.size() == size; }))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        bar = QRect(win.title->mapTo(&win.w, QPoint(0, 0)), win.title->size());
+        return true;
+    }
+
+    // After the repaints that are asked for.
+    QImage shown() const
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(win.w.winId(), bar.x(), bar.y(), bar.width(), bar.height())
+            .toImage();
+    }
+};
+
 // The title bar repaints only the part of its text that changes; what the
 // screen then shows is what a repaint of the whole title would show, at any
 // scale, whether the number grows, shrinks or keeps some of its digits.
@@ -316,35 +350,58 @@ void TestMainWidget::titleShowsWhatAWholeRepaintShows_data()
 void TestMainWidget::titleShowsWhatAWholeRepaintShows()
 {
     QFETCH(QSize, windowSize);
-    Window win;
-    QVERIFY(win.complete());
-    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
-    win.w.resize(windowSize);
-    QTRY_COMPARE(win.w.size(), windowSize);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    // The title bar as the window's backing store holds it, which is what the
-    // offscreen platform's screen shows.
-    const QRect bar(win.title->mapTo(&win.w, QPoint(0, 0)), win.title->size());
-    const auto shown = [&] {
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(win.w.winId(), bar.x(), bar.y(), bar.width(), bar.height())
-            .toImage();
-    };
-    const QImage start = shown();
+    TitleBar t;
+    QVERIFY(t.showAt(windowSize));
+    const QImage start = t.shown();
     QVERIFY(!start.isNull());
     for (const int s : { 4, 12, 16, 100, 1024, 1028, 8, 131072, 131076, 0, 7, 77, 777, 0 }) {
-        emit win.board->scoreChanged(s);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        const QImage partly = shown();
-        win.title->repaint();
-        const QImage whole = shown();
-        QCOMPARE(win.title->text(), QString(" Morvane | Score: %1 ").arg(s));
+        emit t.win.board->scoreChanged(s);
+        const QImage partly = t.shown();
+        t.win.title->repaint();
+        const QImage whole = t.shown();
+        QCOMPARE(t.win.title->text(), QString(" Morvane | Score: %1 ").arg(s));
         QVERIFY2(partly == whole, qPrintable(QString("after %1").arg(s)));
     }
     // Back at 0, the title shows what it showed at the start.
-    QCOMPARE(shown(), start);
+    QCOMPARE(t.shown(), start);
+}
+
+// The title lays out and draws its text in pieces, the start's words and
+// the number's digits apart; what the screen shows is what a plain QLabel
+// of the same text, font and place shows, at any scale and for numbers of
+// every length.
+void TestMainWidget::titleShowsWhatAPlainLabelShows_data()
+{
+    titleShowsWhatAWholeRepaintShows_data();
+}
+
+void TestMainWidget::titleShowsWhatAPlainLabelShows()
+{
+    QFETCH(QSize, windowSize);
+    TitleBar t;
+    QVERIFY(t.showAt(windowSize));
+    // The plain label takes the title's place, font and colours from the
+    // same parent.
+    QLabel plain(t.win.title->parentWidget());
+    plain.setGeometry(t.win.title->geometry());
+    plain.hide();
+    QList<int> scores;
+    for (int s = 0; s <= 130; ++s)
+        scores << s;
+    for (int digits = 4, s = 1234; digits <= 9; ++digits, s = s * 10 + digits)
+        scores << s << s + 1 << s * 9 / 10;
+    scores << 65536 << 1048576 << 99999999 << std::numeric_limits<int>::max() << 0;
+    for (const int s : scores) {
+        emit t.win.board->scoreChanged(s);
+        const QImage title = t.shown();
+        plain.setText(t.win.title->text());
+        t.win.title->hide();
+        plain.show();
+        const QImage byPlain = t.shown();
+        plain.hide();
+        t.win.title->show();
+        QVERIFY2(title == byPlain, qPrintable(QString("at %1").arg(s)));
+    }
 }
 
 void TestMainWidget::resetFromMenuAndSoftKey_data()
