@@ -21,10 +21,8 @@ namespace testing {
 
 // posix_spawn, not fork: the tests run threads of their own (the session
 // bus's, Qt Test's watchdog), and a forked child of a threaded process may
-// only call what a signal handler may until it execs; under qemu-user a
-// fork in a sanitized threaded test could also leave the test waiting on
-// the sanitizer's own locks. setpriv sets the parent-death signal, which
-// holds through the exec.
+// only call what a signal handler may until it execs. setpriv sets the
+// parent-death signal, which holds through the exec.
 pid_t spawnDying(const QList<QByteArray>& args, const Streams& streams,
     const QList<QByteArray>* environment, const QByteArray& directory)
 {
