@@ -18,10 +18,13 @@
 #define MORVANE_SHELL_TITLELABEL_H
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QLabel>
 #include <QString>
 #include <QTextLayout>
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -46,19 +49,30 @@ protected:
 
 private:
     bool oneLeftLine(const QString& text) const;
+    qreal reachBefore(QStringView shown, QStringView title, qsizetype same) const;
     bool paintInPieces(QPainter& painter, const QRect& repainted);
     bool piecesLayOutAsWhole(const QFont& font);
 
-    // A piece of the text laid out on its own, and its advance.
+    // A piece of the text laid out on its own: its advance, its glyphs and
+    // the part of the line that they can ink, from its origin (none for
+    // spaces).
     struct Piece
     {
         QString text;
         std::unique_ptr<QTextLayout> layout;
         qreal advance;
+        QList<QGlyphRun> glyphs;
+        bool inked;
+        qreal inkLeft;
+        qreal inkRight;
     };
+    const Piece* keptPiece(QChar c) const;
     const Piece& piece(QStringView text, const QFont& font);
     void addPieces(
         QStringView text, qsizetype numberAt, std::vector<const Piece*>& out, const QFont& font);
+
+    // The last text found to be one plain line.
+    mutable QString plainLine;
 
     // The start of the text last measured, in that font, and its advance.
     QString measured;
@@ -74,8 +88,12 @@ private:
     int keptDpi;
     enum { Unchecked, Splits, Whole } keptState;
     QString keptNumber;
-    // (A deque, whose elements stay where they are as it grows.)
+    // (A deque, whose elements stay where they are as it grows.) The start's
+    // pieces in order, and the digits' and the space's, once laid out.
     std::deque<Piece> kept;
+    std::vector<const Piece*> startPieces;
+    std::array<const Piece*, 11> numberPieces {};
+    void forgetPieces();
 };
 
 #endif
