@@ -115,8 +115,8 @@ void TitleLabel::setTitle(const QString& title)
         measuredAdvance = QFontMetricsF(measuredFont).horizontalAdvance(measured);
     }
     const QRect area = contentsRect();
-    const int from = qMax(area.left(),
-        qFloor(area.left() + measuredAdvance - reachBefore(shown, title, same)));
+    const int from = qMax(
+        area.left(), qFloor(area.left() + measuredAdvance - reachBefore(shown, title, same)));
 
     // QLabel asks for all of itself to be repainted; that request is held
     // back while the text is set, and the changed part asked for instead.

@@ -19,8 +19,8 @@
 
 #include <QFont>
 #include <QGlyphRun>
-#include <QList>
 #include <QLabel>
+#include <QList>
 #include <QString>
 #include <QTextLayout>
 
