@@ -9,11 +9,13 @@
 // A QLabel also lays its whole line out again at every paint, shaping every
 // character of it, and draws every glyph of it, whatever part is repainted.
 // For a text that ends in a number, the label keeps the layouts of the
-// start's words and of each digit and paints those that reach into the
-// repainted part, one after the other, when that is the same as laying out
-// the whole line: it checks so once for each start and font, at the first
-// change of the number, against a whole line of that start followed by every
-// pair of digits and spaces, and paints as a QLabel does otherwise.
+// start's words and of each digit, with their glyphs and the part of the
+// line that those can ink, and draws the glyphs that can ink the repainted
+// part, when that is the same as laying out the whole line: it checks so
+// once for each start and font, at the first change of the number, against
+// a whole line of that start followed by every pair of digits and spaces,
+// and paints as a QLabel does otherwise. Once checked, a new number also
+// repaints only from where its changed glyphs, and the old ones, can ink.
 #ifndef MORVANE_SHELL_TITLELABEL_H
 #define MORVANE_SHELL_TITLELABEL_H
 
