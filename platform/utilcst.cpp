@@ -50,7 +50,8 @@ protected:
             p.setRenderHint(QPainter::Antialiasing, false);
         }
         // Icons drawn larger than they are, on a dense screen, are smoothed.
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (p.deviceTransform().type() > QTransform::TxTranslate)
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
         QStyleOptionButton option;
         initStyleOption(&option);
         style()->drawControl(QStyle::CE_PushButtonLabel, &option, &p, this);

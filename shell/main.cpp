@@ -119,7 +119,7 @@ QIcon windowIcon()
         const WindowIconPicture& picture = windowIconPictures[i];
         const QImage image(reinterpret_cast<const uchar*>(picture.pixels), picture.width,
             picture.height, picture.width * 4, QImage::Format_ARGB32);
-        icon.addPixmap(QPixmap::fromImage(image));
+        icon.addPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
     }
     return icon;
 }

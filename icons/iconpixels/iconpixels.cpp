@@ -72,7 +72,11 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i, ++count) {
             QImageReader reader(QString::fromLocal8Bit(argv[i]), "png");
             reader.setAutoDetectImageFormat(false);
-            const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+            // The pixels as a pixmap, which keeps them premultiplied, hands
+            // them back: what the window system has always been sent.
+            const QImage image = reader.read()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                     .convertToFormat(QImage::Format_ARGB32);
             if (image.isNull()) {
                 std::fprintf(stderr, "%s: cannot read %s: %s\n", argv[0], argv[i],
                     qPrintable(reader.errorString()));
