@@ -264,11 +264,11 @@ bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
         keptDpi = logicalDpiY();
         keptState = Unchecked;
         keptNumber = shown.mid(at);
-        return false;
+        return paintLine(painter, shown);
     }
     if (keptState == Unchecked) {
         if (QStringView(shown).mid(at) == keptNumber)
-            return false;
+            return paintLine(painter, shown);
         keptState = piecesLayOutAsWhole(font) ? Splits : Whole;
         keptNumber.clear();
     }
@@ -308,6 +308,29 @@ bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
         }
         x += p->advance;
     }
+    return true;
+}
+
+// Paints the whole line where QLabel paints it, with the same glyphs at the
+// same places, but shaped as one run rather than laid out in lines: the line
+// breaking of a layout looks up every space in a table of Qt's that nothing
+// else reads before the first frame. Only for a line that fits and whose
+// characters are all in the font, so that its height is the font's; false,
+// painting nothing, otherwise.
+bool TitleLabel::paintLine(QPainter& painter, const QString& shown)
+{
+    const QFontMetricsF metrics(painter.font());
+    for (const QChar c : shown) {
+        if (!metrics.inFont(c))
+            return false;
+    }
+    const qreal height = metrics.ascent() + metrics.descent();
+    const QRectF area(contentsRect());
+    const qreal top = area.top() + (area.height() - height) / 2;
+    if (!area.contains(QRectF(area.left(), top, metrics.horizontalAdvance(shown), height)))
+        return false;
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    painter.drawText(QPointF(area.left(), top + metrics.ascent()), shown);
     return true;
 }
 

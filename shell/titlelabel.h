@@ -53,6 +53,7 @@ private:
     bool oneLeftLine(const QString& text) const;
     qreal reachBefore(QStringView shown, QStringView title, qsizetype same) const;
     bool paintInPieces(QPainter& painter, const QRect& repainted);
+    bool paintLine(QPainter& painter, const QString& shown);
     bool piecesLayOutAsWhole(const QFont& font);
 
     // A piece of the text laid out on its own: its advance, its glyphs and
