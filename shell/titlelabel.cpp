@@ -319,7 +319,7 @@ bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
 // painting nothing, otherwise.
 bool TitleLabel::paintLine(QPainter& painter, const QString& shown)
 {
-    const QFontMetricsF metrics(painter.font());
+    const QFontMetricsF metrics(painter.font(), painter.device());
     for (const QChar c : shown) {
         if (!metrics.inFont(c))
             return false;
