@@ -50,6 +50,8 @@ protected:
             p.setRenderHint(QPainter::Antialiasing, false);
         }
         // Icons drawn larger than they are, on a dense screen, are smoothed.
+        // One drawn at its own pixels is copied: with the hint, Qt blends it
+        // through its general path, which starts Qt's global thread pool.
         if (p.deviceTransform().type() > QTransform::TxTranslate)
             p.setRenderHint(QPainter::SmoothPixmapTransform);
         QStyleOptionButton option;

@@ -111,7 +111,10 @@ void printUsage(int argc, char** argv)
 }
 
 // The window icon in the sizes window managers ask for, from pixels decoded
-// at build time: the image is a view of them, the pixmap its copy.
+// at build time: the image is a view of them, and so is the pixmap, kept in
+// the format the X11 plugin sends. Converted, here or there, the pictures
+// would go through Qt's image conversion, whose first use starts Qt's
+// global thread pool, and nothing else at start needs that.
 QIcon windowIcon()
 {
     QIcon icon;

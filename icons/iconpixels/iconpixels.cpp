@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Build tool: writes pictures as C++ arrays of 32-bit pixels, so that the
 // program uses them without decoding or drawing anything at start: the
-// window icon's pictures, decoded from their files (ARGB), or the soft-key
-// icons, drawn (premultiplied ARGB).
+// window icon's pictures, decoded from their files (ARGB, as a pixmap hands
+// them back after keeping them premultiplied), or the soft-key icons, drawn
+// (premultiplied ARGB).
 //   morvane_iconpixels OUTPUT.cpp PICTURE.png...
 //   morvane_iconpixels --soft-keys OUTPUT.cpp
 #include "softkeypictures.h"
