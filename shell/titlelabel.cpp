@@ -114,41 +114,61 @@ void TitleLabel::setTitle(const QString& title)
         measuredFont = font();
         measuredAdvance = QFontMetricsF(measuredFont).horizontalAdvance(measured);
     }
+    // Where the pieces tell, the part that the old and the new glyphs ink;
+    // otherwise from one line height before the change (more than any
+    // glyph's overhang, and the shaping of the last few characters before
+    // it may follow what comes after them) to the right edge.
     const QRect area = contentsRect();
-    const int from = qMax(
-        area.left(), qFloor(area.left() + measuredAdvance - reachBefore(shown, title, same)));
+    qreal left = 0;
+    qreal right = 0;
+    QRect changed;
+    if (changedInk(shown, title, &left, &right)) {
+        const int from = qFloor(area.left() + left - inkMargin);
+        const int to = qCeil(area.left() + right + inkMargin);
+        if (right > left)
+            changed = QRect(from, area.top(), to - from, area.height()) & area;
+    } else {
+        const int from = qFloor(area.left() + measuredAdvance - QFontMetricsF(font()).height());
+        changed = QRect(from, area.top(), area.right() + 1 - from, area.height()) & area;
+    }
 
     // QLabel asks for all of itself to be repainted; that request is held
     // back while the text is set, and the changed part asked for instead.
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(title);
     setAttribute(Qt::WA_UpdatesDisabled, false);
-    update(QRect(from, area.top(), area.right() + 1 - from, area.height()));
+    if (!changed.isEmpty())
+        update(changed);
 }
 
-// How far left of the first changed character, at the given index, the
-// glyphs that change may ink. Where the start is kept and its pieces lay out
-// as the whole line does, and only characters of kept pieces change, their
-// glyphs' boxes say so; otherwise a line height, more than any glyph's
-// overhang, since the shaping of the last few characters before the change
-// may also follow what comes after them.
-qreal TitleLabel::reachBefore(QStringView shown, QStringView title, qsizetype same) const
+// The part of the line, from its left, that the glyphs after the measured
+// start can ink, in the text shown and in the new one: false where that is
+// not known, since the pieces may not lay out as the whole line, or the
+// characters after the measured start are not all of kept pieces. Spaces
+// ink nothing, so a change of spaces alone leaves an empty part.
+bool TitleLabel::changedInk(QStringView shown, QStringView title, qreal* left, qreal* right) const
 {
-    const qreal lineHeight = QFontMetricsF(font()).height();
-    if (keptState != Splits || same < keptStart.size() || !shown.startsWith(keptStart)
+    if (keptState != Splits || measured.size() < keptStart.size() || !shown.startsWith(keptStart)
         || !title.startsWith(keptStart) || logicalDpiY() != keptDpi)
-        return lineHeight;
-    qreal reach = 0;
-    for (const QStringView tail : { shown.mid(same), title.mid(same) }) {
+        return false;
+    *left = measuredAdvance;
+    *right = measuredAdvance;
+    bool inked = false;
+    for (const QStringView tail : { shown.mid(measured.size()), title.mid(measured.size()) }) {
+        qreal x = measuredAdvance;
         for (const QChar c : tail) {
             const Piece* p = keptPiece(c);
             if (!p)
-                return lineHeight;
-            if (p->inked)
-                reach = qMax(reach, -p->inkLeft);
+                return false;
+            if (p->inked) {
+                *left = inked ? qMin(*left, x + p->inkLeft) : x + p->inkLeft;
+                *right = inked ? qMax(*right, x + p->inkRight) : x + p->inkRight;
+                inked = true;
+            }
+            x += p->advance;
         }
     }
-    return reach + inkMargin;
+    return true;
 }
 
 const TitleLabel::Piece* TitleLabel::keptPiece(QChar c) const

@@ -51,7 +51,7 @@ protected:
 
 private:
     bool oneLeftLine(const QString& text) const;
-    qreal reachBefore(QStringView shown, QStringView title, qsizetype same) const;
+    bool changedInk(QStringView shown, QStringView title, qreal* left, qreal* right) const;
     bool paintInPieces(QPainter& painter, const QRect& repainted);
     bool paintLine(QPainter& painter, const QString& shown);
     bool piecesLayOutAsWhole(const QFont& font);

@@ -21,6 +21,20 @@ namespace {
 // The background of the message boxes (platform/zmessagebox.cpp).
 constexpr QRgb boxBackground = 0xF4F1EC;
 
+// The output's device pixels there, once two grabs in a row agree: what the
+// program last painted.
+QImage stableGrab(const QRect& area)
+{
+    QImage last;
+    QImage now;
+    Program::waitFor([&] {
+        last = now;
+        now = e2e::sway::grabDevicePixels(area);
+        return !now.isNull() && now == last;
+    });
+    return now == last ? now : QImage();
+}
+
 QString rectText(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -100,6 +114,7 @@ void TestWayland::titleShowsWhatAWholeRepaintShows()
     const QRect title(output.left(), screenTop, output.width(), qRound(28 * scale));
     const int own = e2e::sway::outputScale();
     const int other = own == 2 ? 3 : 2;
+    const QRect atOther(output.topLeft(), output.size() * own / other);
     for (int round = 0; round < 6; ++round) {
         // A few new scores, each repainted over the last.
         for (int change = 0; change < 3; ++change) {
@@ -108,20 +123,17 @@ void TestWayland::titleShowsWhatAWholeRepaintShows()
                 Program::waitFor([&] { return program.moveATile() && program.title() != before; }));
         }
         // The new score on the output, as the program last painted it.
-        QImage partly;
-        QVERIFY(Program::waitFor([&] {
-            const QImage last = partly;
-            partly = e2e::sway::grabDevicePixels(title);
-            return !partly.isNull() && partly == last;
-        }));
+        const QImage partly = stableGrab(title);
+        QVERIFY(!partly.isNull());
+        // Laid out and painted at the other scale, where its font is
+        // another; then at the output's own again.
         QVERIFY(e2e::sway::showAtScale(other));
-        QVERIFY(Program::waitFor([&] { return e2e::sway::grabDevicePixels(title) != partly; }));
+        QVERIFY(Program::waitFor([&] { return mainWindow() == atOther; }));
+        QVERIFY(!stableGrab(QRect(QPoint(0, 0), atOther.size())).isNull());
         QVERIFY(e2e::sway::showAtScale(own));
-        QImage whole;
-        const bool same = Program::waitFor([&] {
-            whole = e2e::sway::grabDevicePixels(title);
-            return whole == partly;
-        });
+        QVERIFY(Program::waitFor([&] { return mainWindow() == output; }));
+        const QImage whole = stableGrab(title);
+        const bool same = whole == partly;
         QVERIFY2(same, qPrintable(program.title()));
     }
 }
