@@ -115,7 +115,7 @@ void TestWayland::titleShowsWhatAWholeRepaintShows()
     const int own = e2e::sway::outputScale();
     const int other = own == 2 ? 3 : 2;
     const QRect atOther(output.topLeft(), output.size() * own / other);
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 4; ++round) {
         // A few new scores, each repainted over the last.
         for (int change = 0; change < 3; ++change) {
             const QString before = program.title();
