@@ -50,7 +50,10 @@ protected:
             p.setRenderHint(QPainter::Antialiasing, false);
         }
         // Icons drawn larger than they are, on a dense screen, are smoothed.
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        // One drawn at its own pixels is copied: with the hint, Qt blends it
+        // through its general path, which starts Qt's global thread pool.
+        if (p.deviceTransform().type() > QTransform::TxTranslate)
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
         QStyleOptionButton option;
         initStyleOption(&option);
         style()->drawControl(QStyle::CE_PushButtonLabel, &option, &p, this);

@@ -111,7 +111,10 @@ void printUsage(int argc, char** argv)
 }
 
 // The window icon in the sizes window managers ask for, from pixels decoded
-// at build time: the image is a view of them, the pixmap its copy.
+// at build time: the image is a view of them, and so is the pixmap, kept in
+// the format the X11 plugin sends. Converted, here or there, the pictures
+// would go through Qt's image conversion, whose first use starts Qt's
+// global thread pool, and nothing else at start needs that.
 QIcon windowIcon()
 {
     QIcon icon;
@@ -119,7 +122,7 @@ QIcon windowIcon()
         const WindowIconPicture& picture = windowIconPictures[i];
         const QImage image(reinterpret_cast<const uchar*>(picture.pixels), picture.width,
             picture.height, picture.width * 4, QImage::Format_ARGB32);
-        icon.addPixmap(QPixmap::fromImage(image));
+        icon.addPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
     }
     return icon;
 }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QStyle>
 #include <QTextDocument>
@@ -20,9 +21,20 @@
 
 namespace {
 
+// What a glyph can ink beyond its box: the rounding of its edges to the
+// pixels of any scale, and of its place to the rasteriser's steps.
+const qreal inkMargin = 2;
+
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The place of a number's character among the kept pieces: a digit, or the
+// space; -1 for any other.
+int numberIndex(QChar c)
+{
+    return isDigit(c) ? c.unicode() - '0' : c == QLatin1Char(' ') ? 10 : -1;
 }
 
 // One line laid out as QPainter::drawText lays out a label's left-aligned
@@ -64,18 +76,26 @@ TitleLabel::TitleLabel(QWidget* parent)
 
 TitleLabel::~TitleLabel() = default;
 
+// A text is looked at again and again (as the next title, as the one shown,
+// at its paint), so the last one found to be a plain line is remembered.
 bool TitleLabel::oneLeftLine(const QString& text) const
 {
-    return !wordWrap() && (alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignLeft
-        && textFormat() != Qt::RichText && !Qt::mightBeRichText(text)
-        && layoutDirection() == Qt::LeftToRight && !text.isRightToLeft()
-        && !text.contains(QLatin1Char('\n')) && margin() == 0 && indent() <= 0 && frameWidth() == 0;
+    if (wordWrap() || (alignment() & Qt::AlignHorizontal_Mask) != Qt::AlignLeft
+        || textFormat() == Qt::RichText || layoutDirection() != Qt::LeftToRight || margin() != 0
+        || indent() > 0 || frameWidth() != 0)
+        return false;
+    if (text == plainLine)
+        return true;
+    if (Qt::mightBeRichText(text) || text.isRightToLeft() || text.contains(QLatin1Char('\n')))
+        return false;
+    plainLine = text;
+    return true;
 }
 
 void TitleLabel::setTitle(const QString& title)
 {
     const QString shown = text();
-    if (!oneLeftLine(title) || !oneLeftLine(shown) || !isVisible() || !updatesEnabled()) {
+    if (!oneLeftLine(shown) || !oneLeftLine(title) || !isVisible() || !updatesEnabled()) {
         setText(title);
         return;
     }
@@ -85,28 +105,76 @@ void TitleLabel::setTitle(const QString& title)
     if (same == shown.size() && same == title.size())
         return;
 
-    // The characters before the change keep their places; a glyph may reach
-    // beyond its advance, and the shaping of the last few may follow what
-    // comes after them, so the repaint starts one line height (more than any
-    // glyph's overhang) before the first one that changed.
-    // The start that stays is measured once: the titles share it, and
-    // whatever more of it a new text keeps is repainted as well.
+    // The characters before the change keep their places. The start that
+    // stays is measured once: the titles share it, and whatever more of it a
+    // new text keeps is repainted as well.
     const QStringView kept = QStringView(shown).left(same);
     if (!kept.startsWith(measured) || font() != measuredFont || measured.isEmpty() != (same == 0)) {
         measured = kept.toString();
         measuredFont = font();
         measuredAdvance = QFontMetricsF(measuredFont).horizontalAdvance(measured);
     }
+    // Where the pieces tell, the part that the old and the new glyphs ink;
+    // otherwise from one line height before the change (more than any
+    // glyph's overhang, and the shaping of the last few characters before
+    // it may follow what comes after them) to the right edge.
     const QRect area = contentsRect();
-    const qreal lineHeight = QFontMetricsF(measuredFont).height();
-    const int from = qMax(area.left(), qFloor(area.left() + measuredAdvance - lineHeight));
+    qreal left = 0;
+    qreal right = 0;
+    QRect changed;
+    if (changedInk(shown, title, &left, &right)) {
+        const int from = qFloor(area.left() + left - inkMargin);
+        const int to = qCeil(area.left() + right + inkMargin);
+        if (right > left)
+            changed = QRect(from, area.top(), to - from, area.height()) & area;
+    } else {
+        const int from = qFloor(area.left() + measuredAdvance - QFontMetricsF(font()).height());
+        changed = QRect(from, area.top(), area.right() + 1 - from, area.height()) & area;
+    }
 
     // QLabel asks for all of itself to be repainted; that request is held
     // back while the text is set, and the changed part asked for instead.
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(title);
     setAttribute(Qt::WA_UpdatesDisabled, false);
-    update(QRect(from, area.top(), area.right() + 1 - from, area.height()));
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+// The part of the line, from its left, that the glyphs after the measured
+// start can ink, in the text shown and in the new one: false where that is
+// not known, since the pieces may not lay out as the whole line, or the
+// characters after the measured start are not all of kept pieces. Spaces
+// ink nothing, so a change of spaces alone leaves an empty part.
+bool TitleLabel::changedInk(QStringView shown, QStringView title, qreal* left, qreal* right) const
+{
+    if (keptState != Splits || measured.size() < keptStart.size() || !shown.startsWith(keptStart)
+        || !title.startsWith(keptStart) || logicalDpiY() != keptDpi)
+        return false;
+    *left = measuredAdvance;
+    *right = measuredAdvance;
+    bool inked = false;
+    for (const QStringView tail : { shown.mid(measured.size()), title.mid(measured.size()) }) {
+        qreal x = measuredAdvance;
+        for (const QChar c : tail) {
+            const Piece* p = keptPiece(c);
+            if (!p)
+                return false;
+            if (p->inked) {
+                *left = inked ? qMin(*left, x + p->inkLeft) : x + p->inkLeft;
+                *right = inked ? qMax(*right, x + p->inkRight) : x + p->inkRight;
+                inked = true;
+            }
+            x += p->advance;
+        }
+    }
+    return true;
+}
+
+const TitleLabel::Piece* TitleLabel::keptPiece(QChar c) const
+{
+    const int number = numberIndex(c);
+    return number >= 0 ? numberPieces[number] : nullptr;
 }
 
 void TitleLabel::paintEvent(QPaintEvent* e)
@@ -120,15 +188,41 @@ void TitleLabel::paintEvent(QPaintEvent* e)
 
 const TitleLabel::Piece& TitleLabel::piece(QStringView text, const QFont& font)
 {
+    const int number = text.size() == 1 ? numberIndex(text[0]) : -1;
+    if (number >= 0 && numberPieces[number])
+        return *numberPieces[number];
     for (const Piece& p : kept) {
         if (p.text == text)
             return p;
     }
-    Piece p { text.toString(), std::make_unique<QTextLayout>(), 0 };
+    Piece p { text.toString(), std::make_unique<QTextLayout>(), 0, {}, false, 0, 0 };
     layOut(*p.layout, p.text, font);
     p.advance = p.layout->lineAt(0).cursorToX(int(text.size()));
+    p.glyphs = p.layout->glyphRuns();
+    for (const QGlyphRun& run : std::as_const(p.glyphs)) {
+        const QRawFont face = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        for (qsizetype i = 0; i < indexes.size() && i < places.size(); ++i) {
+            const QRectF box = face.boundingRect(indexes[i]).translated(places[i]);
+            if (box.isEmpty())
+                continue;
+            p.inkLeft = p.inked ? qMin(p.inkLeft, box.left()) : box.left();
+            p.inkRight = p.inked ? qMax(p.inkRight, box.right()) : box.right();
+            p.inked = true;
+        }
+    }
     kept.push_back(std::move(p));
+    if (number >= 0)
+        numberPieces[number] = &kept.back();
     return kept.back();
+}
+
+void TitleLabel::forgetPieces()
+{
+    kept.clear();
+    startPieces.clear();
+    numberPieces.fill(nullptr);
 }
 
 // The start's words, each with the spaces after it, then each character of
@@ -136,12 +230,21 @@ const TitleLabel::Piece& TitleLabel::piece(QStringView text, const QFont& font)
 void TitleLabel::addPieces(
     QStringView text, qsizetype numberAt, std::vector<const Piece*>& out, const QFont& font)
 {
-    qsizetype from = 0;
-    for (qsizetype i = 1; i <= numberAt; ++i) {
-        if (i == numberAt || (text[i - 1] == QLatin1Char(' ') && text[i] != QLatin1Char(' '))) {
-            out.push_back(&piece(text.mid(from, i - from), font));
-            from = i;
+    // The kept start's pieces are looked up once, then remembered.
+    const bool keptOne = text.left(numberAt) == keptStart;
+    if (keptOne && !startPieces.empty()) {
+        out.insert(out.end(), startPieces.begin(), startPieces.end());
+    } else {
+        const size_t first = out.size();
+        qsizetype from = 0;
+        for (qsizetype i = 1; i <= numberAt; ++i) {
+            if (i == numberAt || (text[i - 1] == QLatin1Char(' ') && text[i] != QLatin1Char(' '))) {
+                out.push_back(&piece(text.mid(from, i - from), font));
+                from = i;
+            }
         }
+        if (keptOne)
+            startPieces.assign(out.begin() + qsizetype(first), out.end());
     }
     for (qsizetype i = numberAt; i < text.size(); ++i)
         out.push_back(&piece(text.mid(i, 1), font));
@@ -175,17 +278,17 @@ bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
     // first paint of another number after it: neither the start nor a title
     // that never changes waits for the check.
     if (start != keptStart || font != keptFont || logicalDpiY() != keptDpi) {
-        kept.clear();
+        forgetPieces();
         keptStart = start.toString();
         keptFont = font;
         keptDpi = logicalDpiY();
         keptState = Unchecked;
         keptNumber = shown.mid(at);
-        return false;
+        return paintLine(painter, shown);
     }
     if (keptState == Unchecked) {
         if (QStringView(shown).mid(at) == keptNumber)
-            return false;
+            return paintLine(painter, shown);
         keptState = piecesLayOutAsWhole(font) ? Splits : Whole;
         keptNumber.clear();
     }
@@ -204,7 +307,7 @@ bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
         const QTextLine line = p->layout->lineAt(0);
         if (line.ascent() != first.ascent() || line.descent() != first.descent())
             return false;
-        if (p->text.trimmed().size() > 0)
+        if (p->inked)
             inked = width + line.naturalTextWidth();
         width += p->advance;
     }
@@ -213,16 +316,41 @@ bool TitleLabel::paintInPieces(QPainter& painter, const QRect& repainted)
     if (!area.contains(QRectF(area.left(), top, inked, height)))
         return false;
 
-    // A piece wholly outside the repainted part, by more than any glyph's
-    // overhang, is left out.
-    const qreal reach = QFontMetricsF(font).height();
+    // Only the glyphs that can ink the repainted part are drawn, each where
+    // the whole line places it.
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
     qreal x = area.left();
     for (const Piece* p : pieces) {
-        if (x + p->advance + reach >= repainted.left() && x - reach <= repainted.right() + 1)
-            p->layout->lineAt(0).draw(&painter, QPointF(x, top));
+        if (p->inked && x + p->inkRight + inkMargin >= repainted.left()
+            && x + p->inkLeft - inkMargin <= repainted.right() + 1) {
+            for (const QGlyphRun& run : p->glyphs)
+                painter.drawGlyphRun(QPointF(x, top), run);
+        }
         x += p->advance;
     }
+    return true;
+}
+
+// Paints the whole line where QLabel paints it, with the same glyphs at the
+// same places, but shaped as one run rather than laid out in lines: the line
+// breaking of a layout looks up every space in a table of Qt's that nothing
+// else reads before the first frame. Only for a line that fits and whose
+// characters are all in the font, so that its height is the font's; false,
+// painting nothing, otherwise.
+bool TitleLabel::paintLine(QPainter& painter, const QString& shown)
+{
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    for (const QChar c : shown) {
+        if (!metrics.inFont(c))
+            return false;
+    }
+    const qreal height = metrics.ascent() + metrics.descent();
+    const QRectF area(contentsRect());
+    const qreal top = area.top() + (area.height() - height) / 2;
+    if (!area.contains(QRectF(area.left(), top, metrics.horizontalAdvance(shown), height)))
+        return false;
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    painter.drawText(QPointF(area.left(), top + metrics.ascent()), shown);
     return true;
 }
 

@@ -232,7 +232,7 @@ int outputScale()
     return shape.scale;
 }
 
-QImage grab(const QRect& area)
+QImage grabDevicePixels(const QRect& area)
 {
     const QRect r = area.isNull() ? outputRect() : area;
     if (r.isEmpty())
@@ -246,10 +246,24 @@ QImage grab(const QRect& area)
     QImage image;
     if (!image.loadFromData(pixels, "PPM"))
         return {};
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage grab(const QRect& area)
+{
+    const QRect r = area.isNull() ? outputRect() : area;
+    const QImage image = grabDevicePixels(r);
     // Device pixels to logical ones, each the one at its top left corner:
     // the colours stay the program's own.
-    return image.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-        .convertToFormat(QImage::Format_RGB32);
+    return image.isNull() ? image
+                          : image.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+bool showAtScale(int scale)
+{
+    int status = -1;
+    swaymsg({ "output", "HEADLESS-1", "scale", QByteArray::number(scale) }, &status);
+    return status == 0;
 }
 
 } // namespace e2e::sway

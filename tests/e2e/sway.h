@@ -54,7 +54,13 @@ void keys(const QStringList& names);
 // The output as shown now, or a part of it, in logical pixels (each one the
 // device pixel at its top left corner).
 QImage grab(const QRect& area);
+// The same in the output's device pixels, its scale times as many each way.
+QImage grabDevicePixels(const QRect& area);
 QRect outputRect();
+// Shows the output at another scale (the windows are laid out and painted
+// anew at it), or at its own again; outputRect() and outputScale() keep the
+// output's own.
+bool showAtScale(int scale);
 
 // The environment for a program under test here (waylandclient.h).
 QStringList programEnvironment();

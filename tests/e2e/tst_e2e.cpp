@@ -280,8 +280,9 @@ void TestEndToEnd::windowIconIsTheInstalledPictures()
                                    .convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(!picture.isNull(), qPrintable(file));
         QCOMPARE(icon[i].size(), QSize(sizes[i], sizes[i]));
-        // The game premultiplies the pictures; a game built for another
-        // processor may round a translucent pixel's colour the other way.
+        // The build premultiplies the pictures as it decodes them; a game
+        // built for another processor may round a translucent pixel's
+        // colour the other way.
         const bool same = builtForThisMachine(qEnvironmentVariable("MORVANE_E2E_BINARY"))
             ? icon[i] == picture
             : testing::sameButForRounding(icon[i], picture);

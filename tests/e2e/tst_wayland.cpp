@@ -6,6 +6,7 @@
 #include "childprocess.h"
 #include "display.h"
 #include "harness.h"
+#include "sway.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,20 @@ namespace {
 
 // The background of the message boxes (platform/zmessagebox.cpp).
 constexpr QRgb boxBackground = 0xF4F1EC;
+
+// The output's device pixels there, once two grabs in a row agree: what the
+// program last painted.
+QImage stableGrab(const QRect& area)
+{
+    QImage last;
+    QImage now;
+    Program::waitFor([&] {
+        last = now;
+        now = e2e::sway::grabDevicePixels(area);
+        return !now.isNull() && now == last;
+    });
+    return now == last ? now : QImage();
+}
 
 QString rectText(const QRect& r)
 {
@@ -44,6 +59,7 @@ private slots:
     void cleanup() { program.stop(); }
 
     void gameSpansTheOutputsWidth();
+    void titleShowsWhatAWholeRepaintShows();
     void menuAndBoxesAboveTheWindow_data();
     void menuAndBoxesAboveTheWindow();
     void sessionEndsCleanly();
@@ -82,6 +98,44 @@ void TestWayland::gameSpansTheOutputsWidth()
     const QList<int> cells = program.shownBoard();
     QCOMPARE(std::count_if(cells.begin(), cells.end(), [](int v) { return v == 2 || v == 4; }), 2);
     QCOMPARE(std::count(cells.begin(), cells.end(), 0), 14);
+}
+
+// The title repaints only the part that its new score changes and draws
+// there only the glyphs that can ink it; at the output's scale, whose device
+// pixels the offscreen platform does not have, what the output shows after
+// each change is what a whole repaint shows: the title as the program paints
+// it anew after the output was shown at another scale and at its own again.
+void TestWayland::titleShowsWhatAWholeRepaintShows()
+{
+    const QRect output = e2e::display::screenRect();
+    QVERIFY(Program::waitFor([&] { return mainWindow() == output; }));
+    const qreal scale = qMin(output.width() / 240.0, output.height() / 320.0);
+    const int screenTop = output.top() + (output.height() - qRound(320 * scale)) / 2;
+    const QRect title(output.left(), screenTop, output.width(), qRound(28 * scale));
+    const int own = e2e::sway::outputScale();
+    const int other = own == 2 ? 3 : 2;
+    const QRect atOther(output.topLeft(), output.size() * own / other);
+    for (int round = 0; round < 4; ++round) {
+        // A few new scores, each repainted over the last.
+        for (int change = 0; change < 3; ++change) {
+            const QString before = program.title();
+            QVERIFY(
+                Program::waitFor([&] { return program.moveATile() && program.title() != before; }));
+        }
+        // The new score on the output, as the program last painted it.
+        const QImage partly = stableGrab(title);
+        QVERIFY(!partly.isNull());
+        // Laid out and painted at the other scale, where its font is
+        // another; then at the output's own again.
+        QVERIFY(e2e::sway::showAtScale(other));
+        QVERIFY(Program::waitFor([&] { return mainWindow() == atOther; }));
+        QVERIFY(!stableGrab(QRect(QPoint(0, 0), atOther.size())).isNull());
+        QVERIFY(e2e::sway::showAtScale(own));
+        QVERIFY(Program::waitFor([&] { return mainWindow() == output; }));
+        const QImage whole = stableGrab(title);
+        const bool same = whole == partly;
+        QVERIFY2(same, qPrintable(program.title()));
+    }
 }
 
 void TestWayland::menuAndBoxesAboveTheWindow_data()
