@@ -132,8 +132,10 @@ void TestWayland::titleShowsWhatAWholeRepaintShows()
         QVERIFY(!stableGrab(QRect(QPoint(0, 0), atOther.size())).isNull());
         QVERIFY(e2e::sway::showAtScale(own));
         QVERIFY(Program::waitFor([&] { return mainWindow() == output; }));
-        const QImage whole = stableGrab(title);
-        const bool same = whole == partly;
+        // Until the program's new frame comes, the output shows the one it
+        // painted at the other scale.
+        const bool same
+            = Program::waitFor([&] { return e2e::sway::grabDevicePixels(title) == partly; }, 10000);
         QVERIFY2(same, qPrintable(program.title()));
     }
 }
