@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,9 @@ void TestWayland::titleShowsWhatAWholeRepaintShows()
     const int own = e2e::sway::outputScale();
     const int other = own == 2 ? 3 : 2;
     const QRect atOther(output.topLeft(), output.size() * own / other);
+    // The cases after this one find the output as it was, even after a
+    // failure here.
+    const auto ownScaleAgain = qScopeGuard([own] { e2e::sway::showAtScale(own); });
     for (int round = 0; round < 4; ++round) {
         // A few new scores, each repainted over the last.
         for (int change = 0; change < 3; ++change) {
