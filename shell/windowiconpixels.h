@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The window icon's pictures, decoded at build time (icons/iconpixels/iconpixels.cpp):
-// 32-bit ARGB pixels, row by row, as QImage::Format_ARGB32 holds them, as a
-// pixmap hands them back after keeping them premultiplied.
+// 32-bit ARGB pixels, row by row, as QImage::Format_ARGB32 holds them.
 #ifndef MORVANE_SHELL_WINDOWICONPIXELS_H
 #define MORVANE_SHELL_WINDOWICONPIXELS_H
 

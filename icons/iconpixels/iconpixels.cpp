@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Build tool: writes pictures as C++ arrays of 32-bit pixels, so that the
 // program uses them without decoding or drawing anything at start: the
-// window icon's pictures, decoded from their files (ARGB, as a pixmap hands
-// them back after keeping them premultiplied), or the soft-key icons, drawn
-// (premultiplied ARGB).
+// window icon's pictures, decoded from their files (ARGB), or the soft-key
+// icons, drawn (premultiplied ARGB).
 //   morvane_iconpixels OUTPUT.cpp PICTURE.png...
 //   morvane_iconpixels --soft-keys OUTPUT.cpp
 #include "softkeypictures.h"
@@ -73,11 +72,9 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i, ++count) {
             QImageReader reader(QString::fromLocal8Bit(argv[i]), "png");
             reader.setAutoDetectImageFormat(false);
-            // The pixels as a pixmap, which keeps them premultiplied, hands
-            // them back: what the window system has always been sent.
-            const QImage image = reader.read()
-                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                     .convertToFormat(QImage::Format_ARGB32);
+            // The pixels as the file holds them, which the game hands to the
+            // window system as they are.
+            const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
             if (image.isNull()) {
                 std::fprintf(stderr, "%s: cannot read %s: %s\n", argv[0], argv[i],
                     qPrintable(reader.errorString()));

@@ -264,8 +264,8 @@ void TestEndToEnd::startsWithANewGame()
 }
 
 // The pictures that a window manager shows for the game are the installed
-// ones, in the four sizes it asks for, as Qt hands any picture to the X
-// server (through its premultiplied form).
+// ones, pixel for pixel, in the four sizes it asks for: the game hands them
+// to the X server as the files hold them, on any processor.
 void TestEndToEnd::windowIconIsTheInstalledPictures()
 {
     const QList<QImage> icon = program.windowIcon();
@@ -275,18 +275,11 @@ void TestEndToEnd::windowIconIsTheInstalledPictures()
         const QString file = QStringLiteral("%1/data/icons/hicolor/%2x%2/apps/morvane.png")
                                  .arg(QStringLiteral(MORVANE_SOURCE_DIR))
                                  .arg(sizes[i]);
-        const QImage picture = QImage(file)
-                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                   .convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = QImage(file).convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(!picture.isNull(), qPrintable(file));
         QCOMPARE(icon[i].size(), QSize(sizes[i], sizes[i]));
-        // The build premultiplies the pictures as it decodes them; a game
-        // built for another processor may round a translucent pixel's
-        // colour the other way.
-        const bool same = builtForThisMachine(qEnvironmentVariable("MORVANE_E2E_BINARY"))
-            ? icon[i] == picture
-            : testing::sameButForRounding(icon[i], picture);
-        QVERIFY2(same, qPrintable(QStringLiteral("the %1 x %1 picture differs").arg(sizes[i])));
+        QVERIFY2(icon[i] == picture,
+            qPrintable(QStringLiteral("the %1 x %1 picture differs").arg(sizes[i])));
     }
 }
 

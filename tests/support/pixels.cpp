@@ -47,25 +47,6 @@ QString difference(const QImage& actual, const QImage& expected)
         .arg(value(expected, first.x(), first.y()), 8, 16, QLatin1Char('0'));
 }
 
-bool sameButForRounding(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            if (p == q)
-                continue;
-            if (qAlpha(p) != qAlpha(q) || qAlpha(p) == 255)
-                return false;
-            if (std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1
-                || std::abs(qBlue(p) - qBlue(q)) > 1)
-                return false;
-        }
-    return true;
-}
-
 QRgb pixelAt(const QImage& image, int x, int y)
 {
     return image.pixel(x, y) | 0xFF000000;

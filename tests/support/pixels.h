@@ -30,11 +30,6 @@ QList<QPoint> pixelsOf(const QImage& image, QRgb colour, const QRect& area);
 // The smallest rectangle holding every pixel of the area that differs from
 // the colour.
 QRect inkBox(const QImage& image, QRgb colour, const QRect& area);
-// Whether two ARGB32 pictures are the same but for the rounding of a
-// premultiplied colour, which differs between processors (x86, ARM): one
-// step in a colour channel of a pixel that is not opaque. Alpha, and every
-// opaque pixel, exactly the same.
-bool sameButForRounding(const QImage& a, const QImage& b);
 
 } // namespace testing
 
