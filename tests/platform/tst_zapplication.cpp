@@ -166,8 +166,12 @@ void TestZApplication::switchedOffAndOn()
     QCOMPARE(clicks.count(), 0);
 
     app()->enableTouchSound(true);
+    const Clock::time_point press = Clock::now();
     QTest::mouseClick(&top, Qt::LeftButton, {}, QPoint(20, 20));
     QCOMPARE(clicks.count(), 1);
+    // Out of the sink before the next case listens: a slow machine (the
+    // emulator) may play it late enough for that case to hear it as its own.
+    QVERIFY(pulse.recording.soundAfter(heard, press));
 }
 
 // A finger on a phone's touch screen: a touch event, which Qt turns into a
