@@ -5,11 +5,13 @@
 //   bench_key x11|wayland SERVER-PID SUFFIX SCALE OURS FLOOR WHAT...
 // with WHAT among:
 //   cpu      key.cpu: processor time per key of the program and of its
-//            display server, over 500 keys typed in one go (xdotool on X11,
-//            wtype on Wayland): every thread's time on a processor, summed
-//            from /proc/PID/task/*/schedstat before the keys and once the
-//            program is idle again after them; 11 turns each, a ratio the
-//            median of the turns' ratios
+//            display server, both programs open side by side (on Wayland
+//            each on its own output, the bare program's right of the
+//            game's), over 100 pairs of blocks of 50 keys typed in one go
+//            (xdotool on X11, wtype on Wayland), one block to each program
+//            by turns: every thread's time on a processor, summed from
+//            /proc/PID/task/*/schedstat before a block's keys and once the
+//            program is idle again after them; a ratio that of the sums
 //   latency  key.latency (X11): from a key sent through the XTEST extension
 //            to the board's pixels changing on the X server, read back with
 //            XGetImage as fast as the server answers; 15 turns of 60 keys
@@ -62,7 +64,8 @@ int programCpu = -1; // the processor the programs run on; -1: any
 std::string suffix;
 double scale = 1;
 
-const int keysPerTurn = 500;
+const int keysPerBlock = 50;
+const int blocks = 100;
 const int turns = 11;
 const int latencyTurns = 15;
 
@@ -224,6 +227,16 @@ void waitIdle(pid_t pid)
     }
 }
 
+void giveKeyboard(const Running& r)
+{
+    if (!onWayland) {
+        XSetInputFocus(dpy, r.window, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+    } else {
+        runToEnd({ "swaymsg", "[pid=" + std::to_string(r.pid) + "]", "focus" });
+    }
+}
+
 Running startProgram(const std::vector<std::string>& words)
 {
     Running r;
@@ -258,12 +271,7 @@ Running startProgram(const std::vector<std::string>& words)
     // The first frame, and the start's work after it.
     sleepFor(0.3);
     waitIdle(r.pid);
-    if (!onWayland) {
-        XSetInputFocus(dpy, r.window, RevertToParent, CurrentTime);
-        XSync(dpy, False);
-    } else {
-        runToEnd({ "swaymsg", "[pid=" + std::to_string(r.pid) + "]", "focus" });
-    }
+    giveKeyboard(r);
     sleepFor(0.1);
     return r;
 }
@@ -291,25 +299,31 @@ void xKey(KeySym sym)
     XFlush(dpy);
 }
 
-// Processor seconds per key of the program and of the server.
+// Processor seconds of the program and of the server.
 struct Cost
 {
     double program;
     double server;
 };
 
-Cost keyCost(const std::vector<std::string>& words)
+// Gives the program the keyboard and waits until neither program works on.
+void focus(const Running& r, const Running& other)
 {
-    const Running r = startProgram(words);
-    const std::vector<std::string> keys = keySequence(keysPerTurn);
+    giveKeyboard(r);
+    sleepFor(0.05);
+    waitIdle(r.pid);
+    waitIdle(other.pid);
+}
+
+// One block of keys to the program, which has the keyboard.
+Cost blockCost(const Running& r)
+{
+    const std::vector<std::string> keys = keySequence(keysPerBlock);
     const double p0 = cpuSeconds(r.pid);
     const double s0 = cpuSeconds(serverPid);
     typeKeys(keys, 3);
     waitIdle(r.pid);
-    const double p1 = cpuSeconds(r.pid);
-    const double s1 = cpuSeconds(serverPid);
-    endProcess(r.pid);
-    return { (p1 - p0) / keysPerTurn, (s1 - s0) / keysPerTurn };
+    return { cpuSeconds(r.pid) - p0, cpuSeconds(serverPid) - s0 };
 }
 
 void printMicroseconds(const std::string& name, double seconds)
@@ -328,31 +342,51 @@ void printGoal(const std::string& name, double r, double goal)
         r <= goal ? "met" : "MISSED");
 }
 
+// Both programs are open at once, side by side, and take the keys in short
+// blocks by turns, so that the two blocks of a pair see the machine in the
+// same state: a key's processor time follows the machine's state (the load
+// of the other processors, how long the processors idled) far more than it
+// differs between the two programs, and that state changes within seconds.
+// The ratio is that of the sums over all blocks.
 void measureCpu(const std::vector<std::string>& ours, const std::vector<std::string>& floor)
 {
-    keyCost(ours); // a first turn each fills the caches
-    keyCost(floor);
-    std::vector<double> whole, wholeFloor, program, programFloor, ratios, programRatios;
-    for (int i = 0; i < turns; ++i) {
-        const Cost a = keyCost(ours);
-        const Cost b = keyCost(floor);
-        whole.push_back(a.program + a.server);
-        wholeFloor.push_back(b.program + b.server);
-        program.push_back(a.program);
-        programFloor.push_back(b.program);
-        ratios.push_back((a.program + a.server) / (b.program + b.server));
-        if (std::getenv("MORVANE_BENCH_VERBOSE"))
-            std::fprintf(stderr, "turn %d: %.0f + %.0f us against %.0f + %.0f us\n", i,
-                a.program * 1e6, a.server * 1e6, b.program * 1e6, b.server * 1e6);
-        programRatios.push_back(a.program / b.program);
+    const Running a = startProgram(ours);
+    if (onWayland) // bench/run.sh gives sway a second output on the right
+        runToEnd({ "swaymsg", "focus", "output", "right" });
+    const Running b = startProgram(floor);
+    if (!onWayland) {
+        XMoveWindow(dpy, b.window, static_cast<int>(240 * scale), 0);
+        XSync(dpy, False);
     }
-    const double r = median(ratios);
-    printMicroseconds("key.cpu", median(whole));
-    printMicroseconds("key.cpu.floor", median(wholeFloor));
+    focus(a, b); // a first block each fills the caches
+    blockCost(a);
+    focus(b, a);
+    blockCost(b);
+    Cost sumA { 0, 0 }, sumB { 0, 0 };
+    for (int i = 0; i < blocks; ++i) {
+        // Each goes first in every other pair.
+        for (int j = 0; j < 2; ++j) {
+            const bool isOurs = (i + j) % 2 == 0;
+            focus(isOurs ? a : b, isOurs ? b : a);
+            const Cost c = blockCost(isOurs ? a : b);
+            Cost& sum = isOurs ? sumA : sumB;
+            sum.program += c.program;
+            sum.server += c.server;
+            if (std::getenv("MORVANE_BENCH_VERBOSE"))
+                std::fprintf(stderr, "block %d %s: %.0f + %.0f us\n", i, isOurs ? "ours" : "floor",
+                    c.program / keysPerBlock * 1e6, c.server / keysPerBlock * 1e6);
+        }
+    }
+    endProcess(a.pid);
+    endProcess(b.pid);
+    const double keys = static_cast<double>(blocks) * keysPerBlock;
+    const double r = (sumA.program + sumA.server) / (sumB.program + sumB.server);
+    printMicroseconds("key.cpu", (sumA.program + sumA.server) / keys);
+    printMicroseconds("key.cpu.floor", (sumB.program + sumB.server) / keys);
     printRatio("key.cpu", r);
-    printMicroseconds("key.cpu.program", median(program));
-    printMicroseconds("key.cpu.program.floor", median(programFloor));
-    printRatio("key.cpu.program", median(programRatios));
+    printMicroseconds("key.cpu.program", sumA.program / keys);
+    printMicroseconds("key.cpu.program.floor", sumB.program / keys);
+    printRatio("key.cpu.program", sumA.program / sumB.program);
     printGoal("key.cpu", r, 1.1);
 }
 

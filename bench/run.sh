@@ -73,10 +73,11 @@ env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS DISPLAY=":$(cat "$runtime/dis
     "$build/bench/bench_start" "$build/morvane" "$build/bench/bench_bare" "${MORVANE_BENCH_STARTS:-121}"
 
 # A key as the player has it: the game and bench_bare's key floor on the
-# private Xvfb (its windows open at 240 x 320), on a second one of the size
-# at which the game opens at scale 3 (bench_key gives a window of another
-# size the one it measures at), and on a headless sway at scale 1 and 3, one
-# after the other (bench/key.cpp).
+# private Xvfb (its windows open at 240 x 320), on a second one of the
+# height at which the game opens at scale 3 (bench_key gives a window of
+# another size the one it measures at), and on a headless sway at scale 1
+# and 3, one after the other (bench/key.cpp). Each screen is wide enough for
+# the two programs' windows side by side.
 command -v xdotool >/dev/null || { echo "bench/run.sh: xdotool is missing (scripts/deps.sh bench)" >&2; exit 1; }
 echo "# key: processor time and latency of a key, the peak memory after the menus and the idle game, through the display server, against a bare Qt program"
 key() {
@@ -85,7 +86,7 @@ key() {
 }
 DISPLAY=":$(cat "$runtime/display")" key x11 "$server" "" 1 "$build/morvane" "$build/bench/bench_bare" \
     cpu latency menus idle
-Xvfb -displayfd 3 -screen 0 1000x1600x24 -nolisten tcp 3>"$runtime/display3" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1480x1600x24 -nolisten tcp 3>"$runtime/display3" >/dev/null 2>&1 &
 server3=$!
 trap 'kill "$server" "$server3" "$sound" 2>/dev/null || true; rm -rf "$runtime"' EXIT
 i=0
@@ -100,14 +101,16 @@ kill "$server3" 2>/dev/null || true
 
 # sway does not run as root: a root's run starts it as the user nobody, in a
 # directory of its own, and the programs reach its socket by its full path.
-# No borders, title bars or bar; the output's only window fills it.
+# No borders, title bars or bar; two outputs side by side, whose only
+# window each fills it: the game on the left one, the bare program on the
+# right one, open at once while their keys' processor time is measured.
 command -v sway >/dev/null && command -v wtype >/dev/null \
     || { echo "bench/run.sh: sway or wtype is missing (scripts/deps.sh bench)" >&2; exit 1; }
 wayland() { # OUTPUT-PIXELS SCALE SUFFIX WHAT...
     # Outside the run's directory, which the user nobody cannot enter.
     dir=$(mktemp -d)
-    printf 'output HEADLESS-1 resolution %s scale %s\ndefault_border none\ndefault_floating_border none\nfocus_follows_mouse no\nxwayland disable\n' \
-        "$1" "$2" >"$dir/config"
+    printf 'output HEADLESS-1 resolution %s scale %s position 0 0\noutput HEADLESS-2 resolution %s scale %s position %s 0\ndefault_border none\ndefault_floating_border none\nfocus_follows_mouse no\nxwayland disable\n' \
+        "$1" "$2" "$1" "$2" "$((${1%x*} / $2))" >"$dir/config"
     as=""
     if [ "$(id -u)" -eq 0 ]; then
         chown nobody "$dir" "$dir/config"
@@ -115,7 +118,7 @@ wayland() { # OUTPUT-PIXELS SCALE SUFFIX WHAT...
     fi
     # shellcheck disable=SC2086
     env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u XDG_SESSION_TYPE HOME="$dir" XDG_RUNTIME_DIR="$dir" \
-        WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=1 WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+        WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=2 WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
         $as sway -c "$dir/config" >"$dir/log" 2>&1 &
     compositor=$!
     trap 'kill "$server" "$sound" "$compositor" 2>/dev/null || true; rm -rf "$runtime" "$dir"' EXIT
