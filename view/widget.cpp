@@ -153,19 +153,31 @@ void Widget::drawBoard()
 
     if (!patch)
         painter.fillRect(0, 0, boardWidth, boardHeight, QBrush(QColor(boardBackground)));
+    // Prepared tiles are copied in the buffer's own pixels. When every cell
+    // is one, the painter's scale is set aside once for all of them, not
+    // once for each.
+    const QTransform toDevice = painter.deviceTransform();
+    const bool inDevicePixels = allPrepared && !painter.worldTransform().isIdentity();
+    if (inDevicePixels)
+        painter.resetTransform();
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             const int i = row * 4 + column;
             const int value = board[i];
             if (patch && value == paintedCells[i])
                 continue;
-            if (QPixmap* tile = preparedTile(value, ratio, drawnScale))
+            QPixmap* tile = preparedTile(value, ratio, drawnScale);
+            if (inDevicePixels)
+                copyAtDevicePixel(&painter, toDevice.map(QPointF(cellPlace(column, row))), *tile);
+            else if (tile)
                 placeTile(&painter, cellPlace(column, row), *tile);
             else
                 drawTile(&painter, value, column, row);
             paintedCells[i] = value;
         }
     }
+    if (inDevicePixels)
+        painter.scale(drawnScale, drawnScale);
     paintedSize = QSize(boardWidth, boardHeight);
     bufferCurrent = allPrepared && gameWon == 0 && gameOver == 0;
 
@@ -260,8 +272,16 @@ void Widget::placeTile(QPainter* painter, QPoint place, QPixmap& tile)
     }
     painter->save();
     painter->resetTransform();
-    painter->drawPixmap(corner / painter->device()->devicePixelRatio(), tile);
+    copyAtDevicePixel(painter, at, tile);
     painter->restore();
+}
+
+// The copy itself, by a painter with no transformation of its own, to the
+// whole device pixel nearest to the point.
+void Widget::copyAtDevicePixel(QPainter* painter, QPointF at, QPixmap& tile)
+{
+    const QPointF corner(qRound(at.x()), qRound(at.y()));
+    painter->drawPixmap(corner / painter->device()->devicePixelRatio(), tile);
 }
 
 // The cell as prepared for the current shape and this density, drawn the

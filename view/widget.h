@@ -56,6 +56,7 @@ private:
     tilelook::Fonts fonts() const;
     QPoint cellPlace(int column, int row) const;
     static void placeTile(QPainter* painter, QPoint place, QPixmap& tile);
+    static void copyAtDevicePixel(QPainter* painter, QPointF at, QPixmap& tile);
     static bool hasPreparedTile(int value);
     QPixmap* preparedTile(int value, qreal ratio, qreal scale);
     QPoint boardPoint(const QPointF& position) const;
