@@ -13,6 +13,7 @@
 //                         kind, both with their fonts at the scale.
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +25,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -61,10 +63,14 @@ protected:
     {
         const qreal ratio = devicePixelRatio();
         const QSize size = (QSizeF(this->size()) * ratio).toSize();
+        // Opaque pictures in a format without alpha, which are copied line by
+        // line: a platform's own format may have alpha (Wayland's), whose
+        // pixmaps are blended pixel by pixel even when opaque.
         if (pictures[0].size() != size) {
             for (int i = 0; i < 2; ++i) {
-                pictures[i] = QPixmap(size);
-                pictures[i].fill(i ? QColor(0xCD, 0xC1, 0xB4) : QColor(0xBB, 0xAD, 0xA0));
+                QImage picture(size, QImage::Format_RGB32);
+                picture.fill(i ? QColor(0xCD, 0xC1, 0xB4) : QColor(0xBB, 0xAD, 0xA0));
+                pictures[i] = QPixmap::fromImage(std::move(picture), Qt::NoFormatConversion);
             }
         }
         QPainter p(this);

@@ -6,10 +6,13 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QTransform>
 #include <QtMath>
+
+#include <utility>
 
 namespace tilelook {
 
@@ -65,14 +68,21 @@ void draw(QPainter* painter, const Face& face, int x, int y, bool rounded)
     painter->drawText(x + face.textAt.x(), y + face.textAt.y(), face.text);
 }
 
+QPixmap opaquePixmap(QSize devicePixels, qreal ratio)
+{
+    QImage image(devicePixels, QImage::Format_RGB32);
+    image.fill(QColor(boardBackground));
+    QPixmap pixmap = QPixmap::fromImage(std::move(image), Qt::NoFormatConversion);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
 // The corners of a rounded tile keep the background, which every cell is
 // drawn on, so that the tile is opaque.
 QPixmap prepared(const Fonts& fonts, int value, qreal ratio, bool rounded, qreal scale)
 {
     const qreal density = ratio * scale;
-    QPixmap tile(qCeil(48 * density), qCeil(48 * density));
-    tile.setDevicePixelRatio(ratio);
-    tile.fill(QColor(boardBackground));
+    QPixmap tile = opaquePixmap(QSize(qCeil(48 * density), qCeil(48 * density)), ratio);
     QPainter painter(&tile);
     if (scale != 1)
         painter.scale(scale, scale);

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 class QFont;
@@ -46,6 +47,13 @@ Face face(const Fonts& fonts, int value);
 
 // Draws the face with its corner at (x, y), rounded or as a plain square.
 void draw(QPainter* painter, const Face& face, int x, int y, bool rounded);
+
+// A pixmap of that many device pixels at that ratio, filled with the board
+// background, in a format without alpha whatever the platform's own: where
+// that has alpha (Wayland's), an opaque pixmap of it is still blended pixel
+// by pixel at every copy, where one without is copied line by line. Drawn
+// on, either holds the same pixels.
+QPixmap opaquePixmap(QSize devicePixels, qreal ratio);
 
 // The cell drawn once onto the board background, at the given device pixel
 // ratio, so that it can be copied into a board as it stands; for a board

@@ -124,9 +124,9 @@ void Widget::drawBoard()
         if (!backBuffer)
             bufferSize = QSize(boardWidth, boardHeight);
         delete backBuffer;
-        backBuffer = new QPixmap(
-            qCeil(bufferSize.width() * density), qCeil(bufferSize.height() * density));
-        backBuffer->setDevicePixelRatio(ratio);
+        backBuffer = new QPixmap(tilelook::opaquePixmap(
+            QSize(qCeil(bufferSize.width() * density), qCeil(bufferSize.height() * density)),
+            ratio));
         bufferDensity = density;
         bufferCurrent = false;
     }
