@@ -2,8 +2,6 @@
 // Reading drawn pictures back (see pixels.h).
 #include "pixels.h"
 
-#include <cstdlib>
-
 namespace testing {
 
 QImage rgb(const QImage& image)
